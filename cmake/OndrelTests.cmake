@@ -1,0 +1,11 @@
+# ondrel_test_binary(NAME LIBRARY SOURCES...)
+# One GoogleTest binary per library; every case shows up in CTest on its own.
+function(ondrel_test_binary name library)
+  if(NOT ONDREL_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
