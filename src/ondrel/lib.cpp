@@ -1,0 +1,122 @@
+#include "ondrel/lib.h"
+
+#include <unistd.h>
+
+#include "zorvik/format.h"
+
+namespace ondrel {
+
+namespace {
+
+// The standard streams live as long as the program and are never closed.
+InputStream& standardInput() {
+  static FdInputStream stream(STDIN_FILENO, "{stdin}", false);
+  return stream;
+}
+
+OutputStream& standardOutput() {
+  static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
+  return stream;
+}
+
+}  // namespace
+
+void Ondrel::setInput(const std::string& name) {
+  if (name.empty()) {
+    setInputStream(nullptr);
+    return;
+  }
+  ownedInputs_.push_back(FdInputStream::open(name));
+  input = ownedInputs_.back().get();
+  closeInput = true;
+}
+
+void Ondrel::setInputStream(InputStream* stream) {
+  input = stream != nullptr ? stream : &standardInput();
+}
+
+void Ondrel::setOutput(const std::string& name) {
+  if (name.empty()) {
+    setOutputStream(nullptr);
+    return;
+  }
+  ownedOutputs_.push_back(FdOutputStream::create(name));
+  output = ownedOutputs_.back().get();
+  closeOutput = true;
+}
+
+void Ondrel::setOutputStream(OutputStream* stream) {
+  output = stream != nullptr ? stream : &standardOutput();
+  bufferedOutput_ = nullptr;
+}
+
+void Ondrel::bufferStreams() {
+  if (input != nullptr) {
+    ownedInputs_.push_back(std::make_unique<BufferedInputStream>(*input));
+    input = ownedInputs_.back().get();
+  }
+  if (output != nullptr) {
+    auto buffered = std::make_unique<BufferedOutputStream>(*output);
+    bufferedOutput_ = buffered.get();
+    output = bufferedOutput_;
+    ownedOutputs_.push_back(std::move(buffered));
+  }
+}
+
+void Ondrel::flushOutput() {
+  if (output != nullptr) output->flush();
+}
+
+void Ondrel::closeStreams() {
+  if (closeInput && input != nullptr) input->close();
+  if (closeOutput && output != nullptr) output->close();
+}
+
+std::string Ondrel::preprocess(bool toOutputStream_) {
+  state = State::HaxeSource;
+  charIndex = 0;
+  line = 0;
+  lineStarts = std::make_shared<LineStarts>(1, 0);
+  directiveText.clear();
+  outputText.clear();
+  ifStack.clear();
+  unselectedBlocks = 0;
+  charsWritten = 0;
+  parenDepth = 0;
+  escapePending_ = false;
+  toOutputStream = toOutputStream_;
+
+  // The hot loop: one character in, exactly one character out.
+  while (!buffer.atEnd()) {
+    char c = currentChar = buffer.current();
+    if (c == '\n') {
+      ++line;
+      lineStarts->push_back(charIndex);
+    }
+    handleCurrent(c);
+    if (charsWritten != 1) {
+      throw InternalPreprocessException(
+          *this, zorvik::format("Wrong number of bytes generated (expected 1, got {})",
+                                charsWritten));
+    }
+    charsWritten = 0;
+    ++charIndex;
+    buffer.advance();
+  }
+  checkEndOfInput();
+  return std::move(outputText);
+}
+
+void Ondrel::checkEndOfInput() {
+  if (state != State::HaxeSource) throw UnexpectedEOFException(*this, stateName(state));
+}
+
+std::string Ondrel::preprocessString(std::string source, std::vector<std::string> defines) {
+  Ondrel processor;
+  processor.outputText.reserve(source.size());
+  processor.buffer.load(std::move(source));
+  processor.defines = std::move(defines);
+  return processor.preprocess(false);
+}
+
+}  // namespace ondrel

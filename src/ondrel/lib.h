@@ -1,0 +1,125 @@
+#pragma once
+// Ondrel: one run of the preprocessor over one input text.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ondrel/exceptions.h"
+#include "ondrel/stream.h"
+#include "ondrel/util.h"
+
+namespace ondrel {
+
+class Ondrel {
+ public:
+  /// The scanner's lexical states; the numbers show in "Unknown state '{}'".
+  enum class State : int32_t {
+    HaxeSource = 0,
+    PreprocessorDirective = 1,
+    LineComment = 2,
+    BlockComment = 3,
+    SingleQuote = 4,
+    DoubleQuote = 5,
+    RegularExpression = 6,
+    ConditionStart = 7,
+    ConditionIdentifier = 8,
+    ConditionParenthesized = 9,
+  };
+
+  /// One open `#if` block.
+  struct IfState {
+    bool selected = false;  // the branch being read is selected by this block
+    bool inElse = false;    // the block's #else has been read
+  };
+
+  Ondrel() = default;
+  Ondrel(const Ondrel&) = delete;
+  Ondrel& operator=(const Ondrel&) = delete;
+
+  /// Opens `name` for reading (zorvik::IoError naming it when that fails); "" = standard input.
+  void setInput(const std::string& name);
+  /// Uses `stream` (not owned), or standard input when null.
+  void setInputStream(InputStream* stream);
+  /// Creates or truncates `name` (zorvik::IoError when that fails); "" = standard output.
+  void setOutput(const std::string& name);
+  /// Uses `stream` (not owned), or standard output when null.
+  void setOutputStream(OutputStream* stream);
+  /// Puts a buffered stream over `input`, and over `output` when there is one.
+  void bufferStreams();
+
+  /// The run loop over `buffer`. Returns the output text when `toOutputStream` is false, and
+  /// "" when it is true. Throws a PreprocessException for an error in the input and
+  /// zorvik::IoError for a failing read or write; nothing is flushed then.
+  std::string preprocess(bool toOutputStream);
+
+  /// Preprocesses `source` in memory with `defines`; touches no stream.
+  static std::string preprocessString(std::string source,
+                                      std::vector<std::string> defines = {});
+
+  /// Emits one output character for the current input character.
+  void put(char c) {
+    ++charsWritten;
+    if (toOutputStream) {
+      putToStream(c);
+    } else {
+      outputText += c;
+    }
+  }
+
+  /// True when every open block has its current branch selected (also with none open).
+  bool allActive() const { return unselectedBlocks == 0; }
+
+  /// Flushes `output` (after a successful run).
+  void flushOutput();
+  /// Closes the streams this object opened itself (after a successful run).
+  void closeStreams();
+
+  InputStream* input = nullptr;    // where characters are read from
+  OutputStream* output = nullptr;  // where characters go when toOutputStream is set
+  ReadAdjacentBuffer buffer;       // the reader the run consumes; loaded by the caller
+  bool closeInput = false;         // input was opened here and is closed after a run
+  bool closeOutput = false;        // output was opened here and is closed after a run
+  std::vector<std::string> defines;  // defined identifiers, in command-line order
+
+  State state = State::HaxeSource;  // current scanner state
+  uint64_t charIndex = 0;           // 0-based index of the current input character
+  int32_t line = 0;                 // newlines read so far, the current character included
+  std::shared_ptr<LineStarts> lineStarts = std::make_shared<LineStarts>();  // 0, then each '\n'
+  std::string directiveText;        // directive word or condition being read
+  char currentChar = 0;             // the character being handled
+  int32_t parenDepth = 0;           // parentheses open in a parenthesised condition
+  bool toOutputStream = false;      // output goes to `output`, else to outputText
+  std::string outputText;           // the output when toOutputStream is false
+  int32_t charsWritten = 0;         // output characters for the current input character
+  std::vector<IfState> ifStack;     // open #if blocks, innermost last
+  size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
+
+ private:
+  void putToStream(char c) {
+    if (bufferedOutput_ != nullptr) {
+      bufferedOutput_->put(c);
+    } else {
+      output->write(&c, 1);
+    }
+  }
+  void handleCurrent(char c);  // dispatches to the state's handler
+  void checkEndOfInput();
+
+  // Source scanner states.
+  void handleHaxeSource(char c);
+  void handleLineComment(char c);
+  void handleBlockComment(char c);
+  void handleQuoted(char c, char closing);
+
+  std::vector<std::unique_ptr<InputStream>> ownedInputs_;
+  std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
+  BufferedOutputStream* bufferedOutput_ = nullptr;
+  bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
+};
+
+/// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.
+std::string stateName(Ondrel::State state);
+
+}  // namespace ondrel

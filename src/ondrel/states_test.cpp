@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "ondrel/lib.h"
+
+namespace ondrel {
+
+// Texts whose '#'s all stand inside comments and literals come out unchanged.
+TEST(SourceScanner, ConstructsAreFollowedAndCopied) {
+  const char* cases[] = {
+      "hi//#error\nx",
+      "hey/*#error*/whoo",
+      "hi\"#error\"!",
+      "hey'#error'whoo",
+      "\"#error\\\"#error\"\nhi",   // an escaped quote keeps the string open
+      "'#error\\'#error'\nhi",
+      "~/#error/",
+      "x = a ~ / b",                // "~ /" with a blank between is no literal
+      "/*/\n",                      // the opening star also closes
+      "/**//#line comment\n",       // the closing slash is the previous character
+      "~/a/ // #x\n",
+      "\"\\\\\" // #x\n",           // "\\" closes at its second quote
+      "'\\\\' // #x\n",
+      "~/a\\\\/ // #x\n",
+      "~/a\\//x // #x\n",           // an escaped slash inside the literal
+      "\"a\\\nb\"",                 // a backslash escapes a newline too
+      "/* a \" ' b */ \"/*\" '//' x",
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(Ondrel::preprocessString(text), text) << text;
+  }
+}
+
+TEST(SourceScanner, EndOfInputInsideAConstructNamesIt) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/*hello", "1: character 8 : Unexpected EOF inside 'Block Comment'"},
+      {"//hello", "1: character 8 : Unexpected EOF inside 'Line Comment'"},
+      {"\"hi", "1: character 4 : Unexpected EOF inside 'Double Quote'"},
+      {"'hi", "1: character 4 : Unexpected EOF inside 'Single Quote'"},
+      {"~/hi", "1: character 5 : Unexpected EOF inside 'Regular Expression'"},
+      {"//a\r", "1: character 5 : Unexpected EOF inside 'Line Comment'"},  // CR ends nothing
+      {"\"a\\\"", "1: character 5 : Unexpected EOF inside 'Double Quote'"},
+      {"x\n/* */ /* ", "2: character 11 : Unexpected EOF inside 'Block Comment'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Ondrel::preprocessString(c.text);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const UnexpectedEOFException& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.text;
+    }
+  }
+}
+
+TEST(SourceScanner, StateNames) {
+  using S = Ondrel::State;
+  EXPECT_EQ(stateName(S::HaxeSource), "Haxe Source");
+  EXPECT_EQ(stateName(S::PreprocessorDirective), "Preprocessor Directive");
+  EXPECT_EQ(stateName(S::LineComment), "Line Comment");
+  EXPECT_EQ(stateName(S::BlockComment), "Block Comment");
+  EXPECT_EQ(stateName(S::SingleQuote), "Single Quote");
+  EXPECT_EQ(stateName(S::DoubleQuote), "Double Quote");
+  EXPECT_EQ(stateName(S::RegularExpression), "Regular Expression");
+  EXPECT_EQ(stateName(S::ConditionStart), "Conditional Expression");
+  EXPECT_EQ(stateName(S::ConditionIdentifier), "Conditional Expression");
+  EXPECT_EQ(stateName(S::ConditionParenthesized), "Conditional Expression");
+  EXPECT_EQ(stateName(static_cast<S>(12)), "{unknown: #12}");
+  EXPECT_EQ(stateName(static_cast<S>(-1)), "{unknown: #-1}");
+}
+
+}  // namespace ondrel

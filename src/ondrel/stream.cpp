@@ -1,0 +1,141 @@
+#include "ondrel/stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "zorvik/error.h"
+#include "zorvik/format.h"
+
+namespace ondrel {
+
+using zorvik::format;
+using zorvik::IoError;
+
+namespace {
+
+std::string systemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+FdInputStream::FdInputStream(int fd, std::string name, bool owned)
+    : fd_(fd), name_(std::move(name)), owned_(owned) {}
+
+FdInputStream::~FdInputStream() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<FdInputStream> FdInputStream::open(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", path, systemReason()));
+  return std::make_unique<FdInputStream>(fd, path, true);
+}
+
+size_t FdInputStream::read(char* dst, size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, dst, n);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", name_, systemReason()));
+  }
+}
+
+void FdInputStream::close() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FdOutputStream::FdOutputStream(int fd, std::string name, bool owned)
+    : fd_(fd), name_(std::move(name)), owned_(owned) {}
+
+FdOutputStream::~FdOutputStream() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<FdOutputStream> FdOutputStream::create(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", path, systemReason()));
+  return std::make_unique<FdOutputStream>(fd, path, true);
+}
+
+void FdOutputStream::write(const char* src, size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd_, src, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) throw IoError("Unexpected EOF in output stream");
+      throw IoError(format("Cannot write to '{}': {}", name_, systemReason()));
+    }
+    if (put == 0) throw IoError("Character couldn't be sent to output");
+    src += put;
+    n -= static_cast<size_t>(put);
+  }
+}
+
+void FdOutputStream::close() {
+  if (owned_ && fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      throw IoError(format("Cannot close '{}': {}", name_, systemReason()));
+    }
+  }
+  fd_ = -1;
+}
+
+BufferedInputStream::BufferedInputStream(InputStream& inner, size_t capacity)
+    : inner_(inner), buffer_(capacity) {}
+
+size_t BufferedInputStream::read(char* dst, size_t n) {
+  if (begin_ == end_) {
+    if (n >= buffer_.size()) return inner_.read(dst, n);
+    begin_ = 0;
+    end_ = inner_.read(buffer_.data(), buffer_.size());
+    if (end_ == 0) return 0;
+  }
+  size_t take = std::min(n, end_ - begin_);
+  std::memcpy(dst, buffer_.data() + begin_, take);
+  begin_ += take;
+  return take;
+}
+
+BufferedOutputStream::BufferedOutputStream(OutputStream& inner, size_t capacity)
+    : inner_(inner), buffer_(capacity), cursor_(buffer_.data()),
+      limit_(buffer_.data() + buffer_.size()) {}
+
+void BufferedOutputStream::drain() {
+  char* start = buffer_.data();
+  size_t n = static_cast<size_t>(cursor_ - start);
+  cursor_ = start;  // on a failed write the bytes are dropped, never written twice
+  if (n > 0) inner_.write(start, n);
+}
+
+void BufferedOutputStream::write(const char* src, size_t n) {
+  if (n <= static_cast<size_t>(limit_ - cursor_)) {
+    std::memcpy(cursor_, src, n);
+    cursor_ += n;
+    return;
+  }
+  drain();
+  if (n >= buffer_.size()) {
+    inner_.write(src, n);
+  } else {
+    std::memcpy(cursor_, src, n);
+    cursor_ += n;
+  }
+}
+
+void BufferedOutputStream::flush() {
+  drain();
+  inner_.flush();
+}
+
+}  // namespace ondrel

@@ -1,0 +1,115 @@
+#pragma once
+// Byte streams over file descriptors, with buffering of our own: the preprocessor's input
+// and output go through these, one byte at a time, so the per-byte path must be an inline
+// pointer bump, never a system call or an iostream call.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ondrel {
+
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  /// Reads up to `n` bytes into `dst`; returns how many, 0 only at the end of the stream.
+  /// Throws zorvik::IoError when the system reports a read error.
+  virtual size_t read(char* dst, size_t n) = 0;
+  /// Releases the underlying file; reading afterwards is an error of the caller.
+  virtual void close() {}
+  /// The name used in error messages ("{stdin}", a file name).
+  virtual const std::string& name() const = 0;
+};
+
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  /// Writes all `n` bytes or throws zorvik::IoError.
+  virtual void write(const char* src, size_t n) = 0;
+  /// Hands buffered bytes on; throws zorvik::IoError when that fails.
+  virtual void flush() {}
+  /// Flushes nothing; releases the underlying file, throwing zorvik::IoError on failure.
+  virtual void close() {}
+  virtual const std::string& name() const = 0;
+};
+
+/// A file descriptor read directly; owns the descriptor when `owned`.
+class FdInputStream final : public InputStream {
+ public:
+  FdInputStream(int fd, std::string name, bool owned);
+  ~FdInputStream() override;
+  /// Opens `path` for reading; throws zorvik::IoError naming the file when it cannot.
+  static std::unique_ptr<FdInputStream> open(const std::string& path);
+
+  size_t read(char* dst, size_t n) override;
+  void close() override;
+  const std::string& name() const override { return name_; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool owned_;
+};
+
+/// A file descriptor written directly; owns the descriptor when `owned`.
+class FdOutputStream final : public OutputStream {
+ public:
+  FdOutputStream(int fd, std::string name, bool owned);
+  ~FdOutputStream() override;
+  /// Creates or truncates `path`; throws zorvik::IoError naming the file when it cannot.
+  static std::unique_ptr<FdOutputStream> create(const std::string& path);
+
+  void write(const char* src, size_t n) override;
+  void close() override;
+  const std::string& name() const override { return name_; }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool owned_;
+};
+
+inline constexpr size_t kStreamBufferSize = 1 << 16;
+
+/// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer.
+class BufferedInputStream final : public InputStream {
+ public:
+  explicit BufferedInputStream(InputStream& inner, size_t capacity = kStreamBufferSize);
+  size_t read(char* dst, size_t n) override;
+  void close() override { inner_.close(); }
+  const std::string& name() const override { return inner_.name(); }
+
+ private:
+  InputStream& inner_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+/// Collects bytes and writes them to its inner stream a block at a time.
+class BufferedOutputStream final : public OutputStream {
+ public:
+  explicit BufferedOutputStream(OutputStream& inner, size_t capacity = kStreamBufferSize);
+
+  /// The per-byte path: one compare and one store while the buffer has room.
+  void put(char c) {
+    if (cursor_ == limit_) drain();
+    *cursor_++ = c;
+  }
+  void write(const char* src, size_t n) override;
+  void flush() override;
+  void close() override { inner_.close(); }
+  const std::string& name() const override { return inner_.name(); }
+
+ private:
+  void drain();  // writes the buffered bytes to the inner stream
+
+  OutputStream& inner_;
+  std::vector<char> buffer_;
+  char* cursor_;
+  char* limit_;
+};
+
+}  // namespace ondrel

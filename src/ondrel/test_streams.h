@@ -1,0 +1,43 @@
+#pragma once
+// Streams over texts in memory, for tests.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ondrel/stream.h"
+
+namespace ondrel {
+
+/// Delivers `text`, at most `chunk` bytes per read, as a pipe may.
+class TextInputStream final : public InputStream {
+ public:
+  explicit TextInputStream(std::string text, size_t chunk = 1 << 20)
+      : text_(std::move(text)), chunk_(chunk) {}
+  size_t read(char* dst, size_t n) override {
+    size_t take = std::min({n, chunk_, text_.size() - pos_});
+    std::memcpy(dst, text_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string text_;
+  size_t chunk_;
+  size_t pos_ = 0;
+  std::string name_ = "text";
+};
+
+/// Collects what is written.
+class TextOutputStream final : public OutputStream {
+ public:
+  void write(const char* src, size_t n) override { text.append(src, n); }
+  const std::string& name() const override { return name_; }
+  std::string text;
+
+ private:
+  std::string name_ = "text";
+};
+
+}  // namespace ondrel

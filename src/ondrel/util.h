@@ -1,0 +1,81 @@
+#pragma once
+// ReadAdjacentBuffer: the preprocessor's reader. It hands out one character at a time and
+// lets the scanner look at the characters just behind and just ahead of the current one.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ondrel/stream.h"
+
+namespace ondrel {
+
+/// Two forms: over a stream, with at most `maxNext` characters of look-ahead and `maxPrev`
+/// of look-behind visible; over a text in memory, with all of it visible.
+///
+/// note [reader window]
+/// Both forms keep their bytes in one window string. The stream form refills the window a
+/// block at a time, keeping the `maxPrev` characters before the current one, so that at
+/// least `maxNext` characters after the current one are always present while the stream
+/// lasts; `next()` and `prev()` show only as many as the limits allow. The per-character
+/// path is then an index increment and one compare, with no copying per character.
+class ReadAdjacentBuffer final {
+ public:
+  ReadAdjacentBuffer() = default;
+  ReadAdjacentBuffer(InputStream* inStream, int32_t maxNext, int32_t maxPrev) {
+    load(inStream, maxNext, maxPrev);
+  }
+  explicit ReadAdjacentBuffer(std::string source) { load(std::move(source)); }
+  virtual ~ReadAdjacentBuffer() = default;
+
+  /// Starts over on `inStream`; throws zorvik::Error "inStream is null", "maxNext is not
+  /// positive" or "maxPrev is not positive", and zorvik::IoError when the first read fails.
+  virtual void load(InputStream* inStream, int32_t maxNext, int32_t maxPrev);
+  /// Starts over on `source`; an empty source is at its end at once.
+  virtual void load(std::string source);
+
+  /// The current character; after the end, the last one ('\0' for an empty input).
+  virtual char current() const { return cur_ < end_ ? window_[cur_] : '\0'; }
+  virtual bool atEnd() const { return ended_; }
+  /// Moves to the next character; returns atEnd(). Throws zorvik::IoError on a read error.
+  virtual bool advance() {
+    if (ended_) return true;
+    if (cur_ + 1 >= refillMark_) refill();
+    if (cur_ + 1 < end_) {
+      ++cur_;
+    } else {
+      ended_ = true;
+    }
+    return ended_;
+  }
+  /// The look-ahead after the current character (copy; for tests and diagnostics).
+  virtual std::string next() const;
+  /// The look-behind before the current character, oldest first (copy).
+  virtual std::string prev() const;
+
+  /// The first character of next() as 0..255, or -1 when next() is empty.
+  int peekNext() const {
+    return cur_ + 1 < end_ && maxNext_ > 0 ? static_cast<unsigned char>(window_[cur_ + 1]) : -1;
+  }
+  /// The last character of prev() as 0..255, or -1 when prev() is empty.
+  int peekPrev() const {
+    return cur_ > 0 && maxPrev_ > 0 ? static_cast<unsigned char>(window_[cur_ - 1]) : -1;
+  }
+
+ private:
+  void clear();
+  void refill();  // see note [reader window]
+  void updateRefillMark();
+
+  InputStream* inStream_ = nullptr;
+  std::string window_;      // the bytes held: some look-behind, the current one, look-ahead
+  size_t cur_ = 0;          // index of the current character in window_
+  size_t end_ = 0;          // number of valid bytes in window_
+  size_t maxNext_ = 0;      // look-ahead shown by next()
+  size_t maxPrev_ = 0;      // look-behind kept and shown by prev()
+  size_t refillMark_ = 0;   // refill once the next index reaches this
+  bool streamEnded_ = false;  // the stream has reported its end (always, in the text form)
+  bool ended_ = false;        // no current character remains
+};
+
+}  // namespace ondrel
