@@ -1,6 +1,7 @@
 #include "ondrel/stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,13 @@ namespace {
 std::string systemReason() { return std::strerror(errno); }
 
 }  // namespace
+
+bool isSameRegularFile(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  if (fd < 0 || ::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return S_ISREG(open.st_mode) && S_ISREG(named.st_mode) && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
 
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
     : fd_(fd), name_(std::move(name)), owned_(owned) {}

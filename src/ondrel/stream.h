@@ -20,6 +20,8 @@ class InputStream {
   virtual void close() {}
   /// The name used in error messages ("{stdin}", a file name).
   virtual const std::string& name() const = 0;
+  /// The file descriptor read in the end, or -1 for a stream of another kind.
+  virtual int descriptor() const { return -1; }
 };
 
 class OutputStream {
@@ -45,7 +47,7 @@ class FdInputStream final : public InputStream {
   size_t read(char* dst, size_t n) override;
   void close() override;
   const std::string& name() const override { return name_; }
-  int fd() const { return fd_; }
+  int descriptor() const override { return fd_; }
 
  private:
   int fd_;
@@ -71,6 +73,10 @@ class FdOutputStream final : public OutputStream {
   bool owned_;
 };
 
+/// True when `fd` and `path` are the same regular file (same device and inode), however
+/// `path` is spelled; false when `path` does not exist or either is no regular file.
+bool isSameRegularFile(int fd, const std::string& path);
+
 inline constexpr size_t kStreamBufferSize = 1 << 16;
 
 /// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer.
@@ -80,6 +86,7 @@ class BufferedInputStream final : public InputStream {
   size_t read(char* dst, size_t n) override;
   void close() override { inner_.close(); }
   const std::string& name() const override { return inner_.name(); }
+  int descriptor() const override { return inner_.descriptor(); }
 
  private:
   InputStream& inner_;

@@ -1,0 +1,23 @@
+#pragma once
+// The program's entry point and its one preprocessing pass.
+
+#include <string>
+#include <vector>
+
+#include "ondrel/cmd.h"
+
+namespace ondrel {
+
+/// Preprocesses `inFile` (standard input when empty) into `outFile` (standard output when
+/// empty) with `defines`. Throws a PreprocessException for an error in the input, leaving
+/// the output created but unflushed; zorvik::IoError for a file that cannot be opened, read,
+/// created or written, and before creating anything when both name the same file.
+void preprocessFile(const std::string& inFile, const std::string& outFile,
+                    const std::vector<std::string>& defines);
+
+/// Runs the program on `args` (its name first) and returns the exit code: 0 after a
+/// successful run, 1 after help, a command-line problem or a preprocessing error. Other
+/// errors are left to the caller's top-level handler.
+int entryPoint(const std::vector<std::string>& args, Console console = {});
+
+}  // namespace ondrel

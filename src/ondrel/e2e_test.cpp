@@ -1,0 +1,214 @@
+// The ondrel program end to end: which stream carries what, and the exit codes.
+
+#include <gtest/gtest.h>
+
+#include "ondrel/run_binary.h"
+
+namespace ondrel::testing {
+
+namespace {
+
+const std::string kSample =
+    "Sample Usage:\n"
+    "    ondrel myfile.hx /o:preprocessed.hx /d:php /d:DEBUG\n"
+    "    ondrel myfile.hx /so > preprocessed.hx\n"
+    "    ondrel /si /so < myfile.hx > preprocessed.hx\n"
+    "\n";
+
+const std::string kSummary =
+    "Switches: (prefixes can be '/', '-' or '--')\n"
+    "Switchless arg: i (Input filename)\n"
+    "\n"
+    "Basic: \n"
+    "  /help           Displays a help summary and exits\n"
+    "  /morehelp       Displays a detailed help message and exits\n"
+    "  /si             Get input from stdin\n"
+    "  /so             Send output to stdout\n"
+    "  /i:<text>       Input filename (Switch name can be omitted)\n"
+    "  /o:<text>       Output filename\n"
+    "  /d:<text[]>     Define identifier\n";
+
+const std::string kDetailed =
+    "Switches: (prefixes can be '/', '-' or '--')\n"
+    "\n/help (flag), Optional, Basic, Default: false\nDisplays a help summary and exits\n"
+    "\n/morehelp (flag), Optional, Basic, Default: false\n"
+    "Displays a detailed help message and exits\n"
+    "\n/si (flag), Optional, Basic, Default: false\nGet input from stdin\n"
+    "\n/so (flag), Optional, Basic, Default: false\nSend output to stdout\n"
+    "\n/i (text), Optional, Switchless, Basic, Default: \"\"\nInput filename\n"
+    "\n/o (text), Optional, Basic, Default: \"\"\nOutput filename\n"
+    "\n/d (text[]), Optional, Basic, Default: []\nDefine identifier\n"
+    "\n"
+    "Switch types:\n"
+    "  flag (default):\n"
+    "    Set s to true: /s /s+ /s:true\n"
+    "    Set s to false: /s- /s:false\n"
+    "    Default value: false (unless otherwise noted)\n"
+    "\n"
+    "  text:\n"
+    "    Set s to \"Hello\": /s:Hello\n"
+    "    Default value: \"\" (unless otherwise noted)\n"
+    "    Case-sensitive unless otherwise noted.\n"
+    "\n"
+    "  num:\n"
+    "    Set s to 3: /s:3\n"
+    "    Default value: 0 (unless otherwise noted)\n"
+    "  \n"
+    "  If \"[]\" appears at the end of the type,\n"
+    "  this means multiple values are accepted.\n"
+    "  Example:\n"
+    "    /s:<text[]>: /s:file1 /s:file2 /s:anotherfile\n"
+    "  \n"
+    "  Switchless: This means the \"/s:\" portion can be omitted\n"
+    "  Example:\n"
+    "    /s:true -> true\n"
+    "    /s:Hello -> Hello\n"
+    "    /s:12 -> 12\n";
+
+const std::string kReminder =
+    "\n"
+    "You must specify either an input file or /si (but not both).\n"
+    "You must specify either an output file or /so (or both).\n";
+
+class OndrelCli : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir(); }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    return runBinary(ONDREL_BINARY, args, dir, stdinText);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(OndrelCli, SwitchProblemsPrintUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "You did not specify an input\n\nYou did not specify an output\n\n"},
+      {{"/help"}, "\n\n"},
+      {{"/help", "/x"}, "Unknown switch: \"/x\"\n\n\n"},
+      {{"/D:php"}, "Unknown switch: \"/D:php\"\n\n\n"},
+      {{"/help", "a.hx", "/si"}, "\n\n"},  // help comes before the input and output checks
+      {{"/si", "/i:a.hx", "/so"}, "You cannot set input to both stdin and a file.\n\n"},
+      {{"a.hx", "/so", "/o:x.hx"}, "You cannot set output to both stdout and a file.\n\n"},
+      {{"/si", "/i:a.hx"},
+       "You cannot set input to both stdin and a file.\n\nYou did not specify an output\n\n"},
+      {{"/so:maybe", "a.hx", "/so"}, "Invalid value: \"/so:maybe\"\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.exitCode, 1) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+    EXPECT_EQ(r.out, kSample + kSummary + kReminder) << shown;
+  }
+}
+
+TEST_F(OndrelCli, MoreHelpWinsOverEverything) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/morehelp"}, {"/help", "/morehelp", "/x", "a.hx"}}) {
+    RunResult r = run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, args.size() == 1 ? "\n" : "Unknown switch: \"/x\"\n\n");
+    EXPECT_EQ(r.out, kSample + kDetailed + kReminder);
+  }
+}
+
+TEST_F(OndrelCli, CopiesInputWithoutDirectivesByteForByte) {
+  std::string text;
+  for (int c = 0; c < 256; ++c) {
+    if (c != '#' && c != '/' && c != '\'' && c != '"') text += static_cast<char>(c);
+  }
+  const char kConstructs[] = "\r\n\0\t/* # */ \"#\" '#' ~/#/ // #\n";
+  text.append(kConstructs, sizeof kConstructs - 1);
+  for (int i = 0; i < 10; ++i) text += text;  // several buffers' worth
+  writeFile(path("a.hx"), "ignored");
+  writeFile(path("b.hx"), text);
+
+  RunResult fromFile = run({"a.hx", "b.hx", "/so"});  // the later name wins
+  EXPECT_EQ(fromFile.exitCode, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_EQ(fromFile.out, text);
+
+  RunResult piped = run({"/si", "/so"}, text);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.out, text);
+
+  RunResult toFile = run({"-i:b.hx", "--o:out.hx"});
+  EXPECT_EQ(toFile.exitCode, 0);
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(readFile(path("out.hx")), text);
+
+  writeFile(path("empty.hx"), "");
+  RunResult empty = run({"empty.hx", "/o:out.hx"});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(readFile(path("out.hx")), "");
+}
+
+TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
+  RunResult piped = run({"/si", "/so"}, "x\n/*hello");
+  EXPECT_EQ(piped.exitCode, 1);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, "{stdin}:2: character 9 : Unexpected EOF inside 'Block Comment'\n");
+
+  writeFile(path("bad.hx"), "\"open");
+  writeFile(path("out.hx"), "old content");
+  RunResult named = run({"bad.hx", "/o:out.hx"});
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.out, "bad.hx:1: character 6 : Unexpected EOF inside 'Double Quote'\n");
+  EXPECT_EQ(readFile(path("out.hx")), "");  // created (truncated) before the run, never flushed
+}
+
+TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
+  RunResult missing = run({"missing.hx", "/o:out.hx"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.out,
+            "IOError: Cannot open input file 'missing.hx': No such file or directory\n");
+  EXPECT_FALSE(fileExists(path("out.hx")));  // the input is opened first
+
+  writeFile(path("a.hx"), "text");
+  RunResult noDir = run({"a.hx", "/o:nodir/out.hx"});
+  EXPECT_EQ(noDir.exitCode, 1);
+  EXPECT_EQ(noDir.out,
+            "IOError: Cannot create output file 'nodir/out.hx': No such file or directory\n");
+
+  RunResult directory = run({".", "/so"});
+  EXPECT_EQ(directory.exitCode, 1);
+  EXPECT_EQ(directory.out, "IOError: Cannot read '.': Is a directory\n");
+}
+
+TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {
+  writeFile(path("a.hx"), "keep me");
+  ASSERT_EQ(::symlink("a.hx", path("link.hx").c_str()), 0);
+  for (const char* output : {"/o:a.hx", "/o:./a.hx", "/o:link.hx"}) {
+    RunResult r = run({"a.hx", output});
+    EXPECT_EQ(r.exitCode, 1) << output;
+    EXPECT_EQ(r.out.rfind("IOError: Input and output are the same file '", 0), 0u) << r.out;
+    EXPECT_EQ(readFile(path("a.hx")), "keep me");
+  }
+  RunResult fromStdin = run({"/si", "/o:a.hx"}, "");
+  EXPECT_EQ(fromStdin.exitCode, 0);  // standard input here is another file
+}
+
+TEST_F(OndrelCli, FailingWriteIsAnError) {
+  writeFile(path("a.hx"), std::string(200000, 'x'));
+  RunResult big = run({"a.hx", "/o:/dev/full"});
+  EXPECT_EQ(big.exitCode, 1);
+  EXPECT_EQ(big.out, "IOError: Cannot write to '/dev/full': No space left on device\n");
+
+  writeFile(path("small.hx"), "x");  // fails only at the final flush
+  RunResult small = run({"small.hx", "/o:/dev/full"});
+  EXPECT_EQ(small.exitCode, 1);
+  EXPECT_EQ(small.out, "IOError: Cannot write to '/dev/full': No space left on device\n");
+}
+
+}  // namespace ondrel::testing
