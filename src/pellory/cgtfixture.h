@@ -1,0 +1,130 @@
+#pragma once
+// Test-only: builds compiled grammar table files byte by byte, so that the reader's tests
+// can state each fixture, and each corruption of it, right where it is used.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pellory/file.h"
+
+namespace pellory {
+
+/// One field as it is written: a type code and its value.
+struct CgtField {
+  char code;            // field-type code written before the value
+  int32_t number = 0;   // value of b, B and I fields (I keeps the low 16 bits)
+  std::u16string text;  // value of S fields
+};
+
+inline CgtField E() { return {'E', 0, {}}; }
+inline CgtField b(int32_t value) { return {'b', value, {}}; }
+inline CgtField B(int32_t raw) { return {'B', raw, {}}; }
+inline CgtField I(int32_t value) { return {'I', value, {}}; }
+inline CgtField S(std::u16string text) { return {'S', 0, std::move(text)}; }
+
+class CgtWriter {
+ public:
+  /// A zero-terminated UTF-16LE string, by default the valid header.
+  CgtWriter& header(std::u16string_view text = GoldFile::kHeader) {
+    for (char16_t unit : text) int16(unit);
+    int16(0);
+    return *this;
+  }
+
+  /// 'M', the field count (with the record-type field), the record-type Byte and `fields`.
+  CgtWriter& record(char type, const std::vector<CgtField>& fields) {
+    return recordWithCount(static_cast<int32_t>(fields.size()) + 1, type, fields);
+  }
+
+  /// As record(), with `count` stored as the field count whatever `fields` holds.
+  CgtWriter& recordWithCount(int32_t count, char type, const std::vector<CgtField>& fields) {
+    byte('M');
+    int16(count);
+    field(b(type));
+    for (const CgtField& f : fields) field(f);
+    return *this;
+  }
+
+  CgtWriter& field(const CgtField& f) {
+    byte(static_cast<uint8_t>(f.code));
+    if (f.code == 'b' || f.code == 'B') byte(static_cast<uint8_t>(f.number));
+    if (f.code == 'I') int16(f.number);
+    if (f.code == 'S') header(f.text);
+    return *this;
+  }
+
+  CgtWriter& byte(uint8_t value) {
+    bytes_.push_back(value);
+    return *this;
+  }
+
+  CgtWriter& int16(int32_t value) {
+    bytes_.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes_.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+    return *this;
+  }
+
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+/// The fields of a counts record: 5 symbols, 2 character sets, 2 rules, 3 DFA and 3 LALR states.
+inline std::vector<CgtField> smallCounts() { return {I(5), I(2), I(2), I(3), I(3)}; }
+
+/// A complete small grammar of every record type, `I` last so that every cut-off loses it:
+///   symbols  0 EOF, 1 Error, 2 Whitespace, 3 Ident, 4 <Expr>
+///   rules    0 <Expr> ::= Ident, 1 <Expr> ::= (empty)
+inline std::vector<uint8_t> smallGrammar() {
+  CgtWriter w;
+  w.header();
+  w.record('P', {S(u"Small"), S(u"1.0"), S(u"Tester"), S(u"A small grammar"), B(1), I(4)});
+  w.record('T', smallCounts());
+  w.record('C', {I(0), S(u"ab")});
+  w.record('C', {I(1), S(u" ")});
+  w.record('S', {I(0), S(u"EOF"), I(3)});
+  w.record('S', {I(1), S(u"Error"), I(7)});
+  w.record('S', {I(2), S(u"Whitespace"), I(2)});
+  w.record('S', {I(3), S(u"Ident"), I(1)});
+  w.record('S', {I(4), S(u"Expr"), I(0)});
+  w.record('R', {I(0), I(4), E(), I(3)});
+  w.record('R', {I(1), I(4), E()});
+  w.record('D', {I(0), B(0), I(0), E(), I(0), I(1), E(), I(1), I(2), E()});
+  w.record('D', {I(1), B(1), I(3), E(), I(0), I(1), E()});
+  w.record('D', {I(2), B(1), I(2), E()});
+  w.record('L', {I(0), E(), I(3), I(1), I(1), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()});
+  w.record('L', {I(1), E(), I(0), I(2), I(0), E()});
+  w.record('L', {I(2), E(), I(0), I(4), I(0), E()});
+  w.record('I', {I(0), I(0)});
+  return w.bytes();
+}
+
+/// A file in the test temporary directory holding `bytes`, removed again on destruction.
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<uint8_t>& bytes) {
+    static int counter = 0;
+    path_ = ::testing::TempDir() + "pellory_" + std::to_string(::getpid()) + "_" +
+            std::to_string(counter++) + ".cgt";
+    std::ofstream out(path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace pellory
