@@ -1,0 +1,233 @@
+#include "cgtc/cli.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cgtc/char_sets.h"
+#include "cgtc/compiler.h"
+#include "zorvik/error.h"
+#include "zorvik/format.h"
+
+namespace cgtc {
+
+namespace {
+
+struct OptionSpec {
+  const char* longName;             // after "--"
+  char shortName;                   // after "-", or 0
+  const char* valueName;            // the value's placeholder in the help, or null for a flag
+  const char* help;                 // one line
+  std::string CgtcOptions::*value;  // where a value goes
+  bool CgtcOptions::*flag;          // where a flag goes
+};
+
+const OptionSpec kOptions[] = {
+    {"output", 'o', "FILE", "write the table file to FILE (default: the grammar's name with .cgt)",
+     &CgtcOptions::outputPath, nullptr},
+    {"report", 0, "FILE", "also write a text report of symbols, rules, DFA and LALR states to FILE",
+     &CgtcOptions::reportPath, nullptr},
+    {"help", 'h', nullptr, "print this help and exit", nullptr, &CgtcOptions::help},
+};
+
+const char kUsage[] = "Usage: cgtc [options] GRAMMAR";
+
+const char kNotation[] =
+    "Grammar notation, one declaration per line (a line that starts with | continues a\n"
+    "terminal or a rule, one that starts with + or - continues a set):\n"
+    "  ! comment                 a comment to the end of the line\n"
+    "  !* comment *!             a comment that may span lines\n"
+    "  \"Name\" = 'text'           also \"Version\", \"Author\" and \"About\"\n"
+    "  \"Case Sensitive\" = True   True or False (default False: letters match both cases)\n"
+    "  \"Start Symbol\" = <S>      the start nonterminal (required)\n"
+    "  {Set} = [abc] + {Other}   a character set: [abc] lists bytes (quote specials: [']'],\n"
+    "                            '' is a quote), {#65} or {&41} is one byte, {#48 .. #57} a\n"
+    "                            range, {Name} another set (names ignore case); + adds,\n"
+    "                            - removes, ( ) groups\n"
+    "  Name = {Letter}+ 'x'?     a terminal: sets, 'quoted text' and bare words in sequence,\n"
+    "                            | (or), * (any number), + (one or more), ? (optional), ( )\n"
+    "  <A> ::= <B> 'x' Name |    a rule: alternatives separated by |, any may be empty; a\n"
+    "                            terminal not declared is the literal text of its name\n"
+    "\n"
+    "Special terminals: Whitespace (default {Whitespace}+) is skipped between tokens;\n"
+    "Comment Start and Comment End enclose block comments; Comment Line starts a comment\n"
+    "that ends with the line.\n"
+    "Characters are bytes 0 to 255, each the Latin-1 character of its number; byte 0 cannot\n"
+    "be stored in a table. Tokens are matched longest first; two terminals that accept the\n"
+    "same text, and every LALR(1) conflict, are errors.\n";
+
+std::string optionLabel(const OptionSpec& o) {
+  std::string label = o.shortName ? zorvik::format("-{}, ", o.shortName) : "    ";
+  label += zorvik::format("--{}", o.longName);
+  if (o.valueName) label += zorvik::format(" {}", o.valueName);
+  return label;
+}
+
+const OptionSpec* findLong(const std::string& name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.longName) return &o;
+  return nullptr;
+}
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& o : kOptions)
+    if (o.shortName && name == o.shortName) return &o;
+  return nullptr;
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw zorvik::IoError(zorvik::format("cannot read {}: {}", path, std::strerror(errno)));
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw zorvik::IoError(zorvik::format("cannot read {}: read error", path));
+  return text;
+}
+
+// Writes next to `path` and renames into place, so readers never see half a file.
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+  std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) throw zorvik::IoError(zorvik::format("cannot write {}: {}", temporary, std::strerror(errno)));
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+#ifdef _WIN32
+  if (ok) std::remove(path.c_str());  // rename does not replace a file there
+#endif
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    std::remove(temporary.c_str());
+    throw zorvik::IoError(zorvik::format("cannot write {}: {}", path, std::strerror(error)));
+  }
+}
+
+}  // namespace
+
+ParsedArguments parseCgtcArguments(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  std::vector<const OptionSpec*> seen;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (parsed.options.grammarPath.empty())
+        parsed.options.grammarPath = arg;
+      else
+        parsed.problems.push_back(zorvik::format("only one grammar can be compiled at a time: {}", arg));
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    std::string value;
+    bool hasInlineValue = false;
+    if (arg[1] == '-') {
+      std::string name = arg.substr(2);
+      size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        hasInlineValue = true;
+      }
+      spec = findLong(name);
+    } else if (arg.size() == 2) {
+      spec = findShort(arg[1]);
+    }
+    if (!spec) {
+      parsed.problems.push_back(zorvik::format("unknown option {}", arg));
+      continue;
+    }
+    bool repeated = false;
+    for (const OptionSpec* s : seen) repeated = repeated || s == spec;
+    if (repeated) parsed.problems.push_back(zorvik::format("option --{} is given twice", spec->longName));
+    seen.push_back(spec);
+    if (!spec->valueName) {
+      if (hasInlineValue)
+        parsed.problems.push_back(zorvik::format("option --{} takes no value", spec->longName));
+      parsed.options.*(spec->flag) = true;
+      continue;
+    }
+    if (!hasInlineValue) {
+      if (i + 1 >= args.size()) {
+        parsed.problems.push_back(
+            zorvik::format("option --{} needs a value ({})", spec->longName, spec->valueName));
+        continue;
+      }
+      value = args[++i];
+    }
+    if (value.empty())
+      parsed.problems.push_back(
+          zorvik::format("option --{} needs a value ({})", spec->longName, spec->valueName));
+    parsed.options.*(spec->value) = value;
+  }
+  if (!parsed.options.help && parsed.options.grammarPath.empty())
+    parsed.problems.push_back("no grammar file given");
+  return parsed;
+}
+
+std::string cgtcHelpText() {
+  std::string out = std::string(kUsage) + "\n\n";
+  out +=
+      "Compiles a grammar into a compiled grammar table file (\"GOLD Parser Tables/v1.0\"):\n"
+      "a DFA tokeniser over bytes and LALR(1) parse tables. Problems are reported as\n"
+      "file:line:col: message, all of them; the exit code is then 1.\n\nOptions:\n";
+  size_t width = 0;
+  for (const OptionSpec& o : kOptions) width = std::max(width, optionLabel(o).size());
+  for (const OptionSpec& o : kOptions) {
+    std::string label = optionLabel(o);
+    out += "  " + label + std::string(width + 2 - label.size(), ' ') + o.help + "\n";
+  }
+  out += "\n";
+  out += kNotation;
+  out += "\nPredefined sets:\n";
+  for (const PredefinedSet& set : predefinedSets())
+    out += "  " + zorvik::format("{,-22}", zorvik::format("{{{}}", set.name)) + set.description + "\n";
+  return out;
+}
+
+std::string defaultOutputPath(const std::string& grammarPath) {
+  size_t slash = grammarPath.find_last_of('/');
+  size_t dot = grammarPath.find_last_of('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasExtension ? grammarPath.substr(0, dot) : grammarPath) + ".cgt";
+}
+
+int runCgtc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ParsedArguments parsed = parseCgtcArguments(args);
+  if (!parsed.problems.empty()) {
+    for (const std::string& problem : parsed.problems) err << "cgtc: " << problem << "\n";
+    err << kUsage << " (cgtc --help describes the options and the notation)\n";
+    return 1;
+  }
+  const CgtcOptions& options = parsed.options;
+  if (options.help) {
+    out << cgtcHelpText();
+    return 0;
+  }
+  std::string outputPath =
+      options.outputPath.empty() ? defaultOutputPath(options.grammarPath) : options.outputPath;
+  try {
+    if (outputPath == options.grammarPath || options.reportPath == options.grammarPath)
+      throw zorvik::Error(zorvik::format("{} would be overwritten by its own output", options.grammarPath));
+    CompileResult result =
+        compileGrammar(readWholeFile(options.grammarPath), options.grammarPath, !options.reportPath.empty());
+    err << result.diagnostics.describeAll();
+    if (!options.reportPath.empty() && !result.report.empty())
+      writeWholeFile(options.reportPath, result.report);
+    if (!result.ok()) return 1;
+    writeWholeFile(outputPath, result.table);
+  } catch (const zorvik::Error& e) {
+    err << "cgtc: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace cgtc
