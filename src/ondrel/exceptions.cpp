@@ -36,3 +36,29 @@ PreprocessException::PreprocessException(const Ondrel& processor, const std::str
       lineStarts(processor.lineStarts) {}
 
 }  // namespace ondrel
+
+namespace ondrel {
+
+namespace {
+
+std::string messageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+ConditionalExpressionException::ConditionalExpressionException(const Ondrel& processor,
+                                                               const std::string& expression,
+                                                               std::exception_ptr cause)
+    : PreprocessException(processor, zorvik::format("Invalid conditional expression '{}': {}",
+                                                    expression, messageOf(cause))),
+      cause(std::move(cause)),
+      expression(expression) {}
+
+}  // namespace ondrel

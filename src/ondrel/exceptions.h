@@ -3,6 +3,7 @@
 // the message is always "{line}: character {col} : {text}", built in one place.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,46 @@ class UnexpectedEOFException : public PreprocessException {
   /// `stateDisplayName` as stateName() gives it.
   UnexpectedEOFException(const Ondrel& processor, const std::string& stateDisplayName)
       : PreprocessException(processor, "Unexpected EOF inside '" + stateDisplayName + "'") {}
+};
+
+/// A word after '#' that is not a directive.
+class InvalidDirectiveException : public PreprocessException {
+ public:
+  InvalidDirectiveException(const Ondrel& processor, const std::string& word)
+      : PreprocessException(processor, "Invalid preprocessor directive '" + word + "'") {}
+};
+
+/// #else, #elseif or #end with no open block, or after the block's #else.
+class NoMatchingIfException : public PreprocessException {
+ public:
+  NoMatchingIfException(const Ondrel& processor, const std::string& word, bool insideElse)
+      : PreprocessException(processor, "'" + word + "' without matching '#if'" +
+                                           (insideElse ? ", directly inside an '#else'" : "")) {}
+};
+
+/// The input ended with blocks still open.
+class UnterminatedIfException : public PreprocessException {
+ public:
+  explicit UnterminatedIfException(const Ondrel& processor)
+      : PreprocessException(processor, "Unterminated '#if'") {}
+};
+
+/// An #error directive in selected text.
+class ErrorDirectiveException : public PreprocessException {
+ public:
+  explicit ErrorDirectiveException(const Ondrel& processor)
+      : PreprocessException(processor, "Not implemented for current platform") {}
+};
+
+/// A condition that does not parse; `cause` is the grammar engine's error.
+class ConditionalExpressionException : public PreprocessException {
+ public:
+  /// `cause` must hold the caught error; its message follows the condition text.
+  ConditionalExpressionException(const Ondrel& processor, const std::string& expression,
+                                 std::exception_ptr cause);
+
+  std::exception_ptr cause;  // the error raised while the condition was tokenised or parsed
+  std::string expression;    // the condition text exactly as it was handed over
 };
 
 }  // namespace ondrel

@@ -84,6 +84,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   charsWritten = 0;
   parenDepth = 0;
   escapePending_ = false;
+  readingElseif_ = false;
   toOutputStream = toOutputStream_;
 
   // The hot loop: one character in, exactly one character out.
@@ -109,6 +110,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
 
 void Ondrel::checkEndOfInput() {
   if (state != State::HaxeSource) throw UnexpectedEOFException(*this, stateName(state));
+  if (!ifStack.empty()) throw UnterminatedIfException(*this);
 }
 
 std::string Ondrel::preprocessString(std::string source, std::vector<std::string> defines) {

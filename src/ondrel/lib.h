@@ -10,6 +10,10 @@
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
 
+namespace pellory {
+class TokGold;
+}
+
 namespace ondrel {
 
 class Ondrel {
@@ -30,8 +34,10 @@ class Ondrel {
 
   /// One open `#if` block.
   struct IfState {
-    bool selected = false;  // the branch being read is selected by this block
-    bool inElse = false;    // the block's #else has been read
+    bool selected = false;     // the branch being read is selected by this block
+    bool inElse = false;       // the block's #else has been read
+    bool branchTaken = false;  // some branch of the block so far was selected: an #elseif
+                               // or #else after it is not
   };
 
   Ondrel() = default;
@@ -70,6 +76,16 @@ class Ondrel {
 
   /// True when every open block has its current branch selected (also with none open).
   bool allActive() const { return unselectedBlocks == 0; }
+
+  /// Applies a complete directive word ("#if", "#else", "#elseif", "#end", "#error");
+  /// throws NoMatchingIfException or ErrorDirectiveException where it does not fit.
+  void handleDirective(const std::string& word);
+  /// The value of a condition text as the directive reader collected it, for `defines`.
+  /// Throws ConditionalExpressionException when it does not parse.
+  bool evaluateCondition(const std::string& conditionText);
+  /// The value of one node of a condition's parse tree; InternalPreprocessException for a
+  /// node the condition grammar cannot produce. See note [iterative evaluation].
+  bool evaluateNode(const pellory::TokGold& node);
 
   /// Flushes `output` (after a successful run).
   void flushOutput();
@@ -113,10 +129,19 @@ class Ondrel {
   void handleBlockComment(char c);
   void handleQuoted(char c, char closing);
 
+  // Directive and condition states.
+  void handlePreprocessorDirective(char c);
+  void handleConditionStart(char c);
+  void handleConditionIdentifier(char c);
+  void handleConditionParenthesized(char c);
+  void completeCondition();  // evaluates directiveText and applies the #if or #elseif
+  void setSelected(IfState& block, bool selected);
+
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
   BufferedOutputStream* bufferedOutput_ = nullptr;
   bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
+  bool readingElseif_ = false;  // the condition being read belongs to an #elseif
 };
 
 /// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.

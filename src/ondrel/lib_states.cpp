@@ -31,6 +31,10 @@ void Ondrel::handleCurrent(char c) {
     case State::SingleQuote: return handleQuoted(c, '\'');
     case State::DoubleQuote: return handleQuoted(c, '"');
     case State::RegularExpression: return handleQuoted(c, '/');
+    case State::PreprocessorDirective: return handlePreprocessorDirective(c);
+    case State::ConditionStart: return handleConditionStart(c);
+    case State::ConditionIdentifier: return handleConditionIdentifier(c);
+    case State::ConditionParenthesized: return handleConditionParenthesized(c);
     default:
       throw InternalPreprocessException(
           *this, zorvik::format("Unknown state '{}'", static_cast<int32_t>(state)));

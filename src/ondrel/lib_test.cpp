@@ -81,10 +81,4 @@ TEST(PreprocessException, EndOfInputIsOnePastTheLastCharacter) {
   EXPECT_STREQ(afterNewline.what(), "2: character 4 : Unexpected EOF inside 'Line Comment'");
 }
 
-TEST(Ondrel, StateWithoutHandlerIsAnInternalError) {
-  // Directives are read by a handler of their own; without it, '#' ends the run here.
-  auto e = errorOf<InternalPreprocessException>("ab\n c#if");
-  EXPECT_STREQ(e.what(), "2: character 5 : Internal Error: Unknown state '1'");
-}
-
 }  // namespace ondrel

@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "ondrel/condition.h"
 #include "ondrel/driver.h"
+#include "pellory/pellory.h"
 #include "zorvik/toplevel.h"
 
 int main(int argc, char** argv) {
   try {
+    // The grammar comes first: without it nothing else is worth doing, not even help.
+    pellory::Pellory::initLangDir();
+    ondrel::initialiseConditions();
     std::vector<std::string> args(argv, argv + argc);
     return ondrel::entryPoint(args);
   } catch (...) {

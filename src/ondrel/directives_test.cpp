@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "ondrel/condition.h"
+#include "ondrel/lib.h"
+#include "ondrel/test_grammar.h"
+
+namespace ondrel {
+
+namespace {
+
+using Defines = std::vector<std::string>;
+
+class Directives : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { useTestGrammar(); }
+
+  static std::string run(const std::string& text, const Defines& defines = {}) {
+    return Ondrel::preprocessString(text, defines);
+  }
+
+  // The message of the PreprocessException that `text` raises.
+  static std::string errorOf(const std::string& text, const Defines& defines = {}) {
+    try {
+      run(text, defines);
+    } catch (const PreprocessException& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+};
+
+std::string blanks(size_t n) { return std::string(n, ' '); }
+
+}  // namespace
+
+TEST_F(Directives, SelectedTextKeepsItsPlace) {
+  struct Case {
+    const char* text;
+    Defines defines;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"#if AB hi #end", {"AB"}, blanks(7) + "hi" + blanks(5)},
+      {"#if AB hi #end", {}, blanks(14)},
+      {"#if (AB) hi #end", {"AB"}, blanks(9) + "hi" + blanks(5)},
+      {"#if (AB) hi #end", {}, blanks(16)},
+      {"#if AB #else hi #end", {}, blanks(13) + "hi" + blanks(5)},
+      {"#if AB #else hi #end", {"AB"}, blanks(20)},
+      {"#if !AB hi #end", {}, blanks(8) + "hi" + blanks(5)},
+      {"#if !AB hi #end", {"AB"}, blanks(15)},
+      {"a#if(A)b#end", {"A"}, "a" + blanks(6) + "b" + blanks(4)},
+      {"#if\nA\nx\n#end", {"A"}, "   \n \nx\n    "},  // the condition runs across lines
+      {"#if A;\nx\n#end", {"A"}, "      \nx\n    "},  // the ';' ends and joins the condition
+      {"#if A\n#error\n#end", {}, "     \n      \n    "},
+      {"#if A\n#if B\n#error\n#end\n#end", {"B"}, "     \n     \n      \n    \n    "},
+      {"#if X\n\ta / b \"s\" c;\n#end", {}, "     \n\t  /   \"s\"   \n    "},
+      {"#if X\n'#end' // #end\n#end", {}, "     \n'#end' // #end\n    "},
+      {"#if target.sys x #end", {"target.sys"}, blanks(15) + "x" + blanks(5)},
+      {"#if target.sys x #end", {"target"}, blanks(21)},
+      {"#if !!AB x #end", {"AB"}, blanks(9) + "x" + blanks(5)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.text, c.defines), c.output) << c.text;
+  }
+}
+
+TEST_F(Directives, NestedBlocksCombine) {
+  const char* lines[][2] = {
+      {"", "#if AB"},  {"\t", "AB"},         {"\t", "#if XY"},     {"\t\t", "AB && XY"},
+      {"\t", "#else"}, {"\t\t", "AB && !XY"}, {"\t", "#end"},       {"\t", "AB"},
+      {"", "#else"},   {"\t", "!AB"},        {"\t", "#if XY"},     {"\t\t", "!AB && XY"},
+      {"\t", "#else"}, {"\t\t", "!AB && !XY"}, {"\t", "#end"},      {"\t", "!AB"},
+      {"", "#end"},
+  };
+  struct Case {
+    Defines defines;
+    std::vector<int> kept;  // 1-based lines whose text stays
+  };
+  const Case cases[] = {
+      {{}, {10, 14, 16}},
+      {{"AB"}, {2, 6, 8}},
+      {{"XY"}, {10, 12, 16}},
+      {{"AB", "XY"}, {2, 4, 8}},
+  };
+  std::string input;
+  for (int i = 0; i < 17; ++i) input += std::string(lines[i][0]) + lines[i][1] + (i < 16 ? "\n" : "");
+  for (const Case& c : cases) {
+    std::string expected;
+    for (int i = 0; i < 17; ++i) {
+      bool kept = std::find(c.kept.begin(), c.kept.end(), i + 1) != c.kept.end();
+      std::string text = lines[i][1];
+      expected += lines[i][0] + (kept ? text : blanks(text.size())) + (i < 16 ? "\n" : "");
+    }
+    EXPECT_EQ(run(input, c.defines), expected) << ::testing::PrintToString(c.defines);
+  }
+}
+
+TEST_F(Directives, ElseifSelectsTheFirstBranchThatHolds) {
+  const std::string text = "#if A a #elseif B b #elseif C c #else d #end";
+  auto kept = [&](const Defines& defines) {
+    std::string out = run(text, defines), letters;
+    for (char ch : out) if (ch != ' ') letters += ch;
+    EXPECT_EQ(out.size(), text.size());
+    return letters;
+  };
+  EXPECT_EQ(kept({}), "d");
+  EXPECT_EQ(kept({"A"}), "a");
+  EXPECT_EQ(kept({"B"}), "b");
+  EXPECT_EQ(kept({"C"}), "c");
+  EXPECT_EQ(kept({"A", "B", "C"}), "a");
+  EXPECT_EQ(kept({"B", "C"}), "b");
+  // Inside an unselected block nothing is kept, and the chain still needs one #end.
+  EXPECT_EQ(run("#if X #if A a #elseif B b #end #end", {"B"}), blanks(35));
+  EXPECT_EQ(errorOf("#if A a #elseif B b #else c #elseif C #end"),
+            "1: character 35 : '#elseif' without matching '#if', directly inside an '#else'");
+  EXPECT_EQ(errorOf("#elseif A"), "1: character 7 : '#elseif' without matching '#if'");
+}
+
+TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
+  struct Case {
+    const char* text;
+    Defines defines;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1\n2\n3\n4\n5\n6234567890#error\n7\n8", {},
+       "6: character 17 : Not implemented for current platform"},
+      {"#if A\n#if B\n#error\n#end\n#end", {"A", "B"},
+       "3: character 7 : Not implemented for current platform"},
+      {"#els", {}, "1: character 4 : Invalid preprocessor directive '#els'"},
+      {"#IF AB", {}, "1: character 2 : Invalid preprocessor directive '#I'"},
+      {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
+      {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
+      {"#\n", {}, "2: character 2 : Invalid preprocessor directive '#\n'"},
+      {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
+      {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
+      {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
+      {"#end", {}, "1: character 4 : '#end' without matching '#if'"},
+      {"#else", {}, "1: character 5 : '#else' without matching '#if'"},
+      {"#if A\n#else\n#else\n#end", {},
+       "3: character 6 : '#else' without matching '#if', directly inside an '#else'"},
+      {"#if A\n", {}, "2: character 2 : Unterminated '#if'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.text, c.defines), c.message) << c.text;
+  }
+}
+
+TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
+  EXPECT_EQ(errorOf("#if X\n#if A) x\n#end\n#end").rfind(
+                "2: character 7 : Invalid conditional expression ' A)': Parse error: ", 0),
+            0u);
+  std::string message = errorOf("#if (AB XY) x #end");
+  EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "
+                          "Parse error: LALR state #",
+                          0),
+            0u)
+      << message;
+  EXPECT_NE(message.find("Token #4 "), std::string::npos) << message;
+  EXPECT_NE(message.find("\"XY\""), std::string::npos) << message;
+}
+
+TEST_F(Directives, DeeplyNestedConditionAndBlocks) {
+  const size_t depth = 1000000;
+  std::string text = "#if " + std::string(depth, '(') + "A" + std::string(depth, ')') + " x #end";
+  std::string out = run(text, {"A"});
+  EXPECT_EQ(out, blanks(text.size() - 6) + "x" + blanks(5));
+
+  std::string blocks;
+  for (int i = 0; i < 100000; ++i) blocks += "#if A ";
+  blocks += "y";
+  for (int i = 0; i < 100000; ++i) blocks += " #end";
+  EXPECT_EQ(run(blocks, {"A"}).find('y'), 600000u);
+}
+
+}  // namespace ondrel

@@ -1,0 +1,134 @@
+// Directives: the word after '#', the condition after #if and #elseif, and the stack of open
+// blocks that decides which source text is selected. Every character of a directive comes
+// out as a blank, except whitespace inside and after a condition.
+
+#include "ondrel/charclass.h"
+#include "ondrel/lib.h"
+#include "zorvik/format.h"
+
+namespace ondrel {
+
+namespace {
+
+bool isDirectiveWord(const std::string& word) {
+  return word == "#if" || word == "#else" || word == "#elseif" || word == "#end" ||
+         word == "#error";
+}
+
+bool isIdentifierChar(int c) {
+  return c >= 0 && (isLetterOrDigit(static_cast<char>(c)) || c == '_');
+}
+
+}  // namespace
+
+void Ondrel::setSelected(IfState& block, bool selected) {
+  if (block.selected != selected) {
+    if (selected) {
+      --unselectedBlocks;
+    } else {
+      ++unselectedBlocks;
+    }
+  }
+  block.selected = selected;
+}
+
+// The character after '#' always joins the word, which then runs on through lowercase
+// letters; the word is judged at its last character by looking one ahead.
+void Ondrel::handlePreprocessorDirective(char c) {
+  put(' ');
+  directiveText += c;
+  int after = buffer.peekNext();
+  if (after >= 0 && isLowercaseLetter(static_cast<char>(after))) return;
+  if (!isDirectiveWord(directiveText)) throw InvalidDirectiveException(*this, directiveText);
+  handleDirective(directiveText);
+}
+
+void Ondrel::handleDirective(const std::string& word) {
+  if (word == "#if" || word == "#elseif") {
+    if (word == "#elseif") {
+      if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+      if (ifStack.back().inElse) throw NoMatchingIfException(*this, word, true);
+    }
+    readingElseif_ = word == "#elseif";
+    state = State::ConditionStart;
+    directiveText.clear();
+  } else if (word == "#else") {
+    if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+    IfState& block = ifStack.back();
+    if (block.inElse) throw NoMatchingIfException(*this, word, true);
+    block.inElse = true;
+    setSelected(block, !block.branchTaken);
+    block.branchTaken = true;
+    state = State::HaxeSource;
+  } else if (word == "#end") {
+    if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+    if (!ifStack.back().selected) --unselectedBlocks;
+    ifStack.pop_back();
+    state = State::HaxeSource;
+  } else if (word == "#error") {
+    // Only an #error that stands in selected text stops the run.
+    if (allActive()) throw ErrorDirectiveException(*this);
+    state = State::HaxeSource;
+  } else {
+    throw InternalPreprocessException(*this,
+                                      zorvik::format("Unexpected directive '{}'", word));
+  }
+}
+
+void Ondrel::handleConditionStart(char c) {
+  directiveText += c;
+  if (isWhitespace(c)) return put(c);
+  put(' ');
+  if (c == '!') return;
+  if (c == '(') {
+    state = State::ConditionParenthesized;
+    parenDepth = 1;
+  } else {
+    state = State::ConditionIdentifier;
+  }
+}
+
+// A bare identifier ends at the first character that cannot belong to it; that character
+// is part of the condition text. A '.' followed by an identifier character joins dotted
+// names such as target.sys.
+void Ondrel::handleConditionIdentifier(char c) {
+  directiveText += c;
+  if (isWhitespace(c)) {
+    put(c);
+    return completeCondition();
+  }
+  put(' ');
+  if (isIdentifierChar(static_cast<unsigned char>(c))) return;
+  if (c == '.' && isIdentifierChar(buffer.peekNext())) return;
+  completeCondition();
+}
+
+void Ondrel::handleConditionParenthesized(char c) {
+  directiveText += c;
+  if (isWhitespace(c)) return put(c);
+  put(' ');
+  if (c == '(') {
+    ++parenDepth;
+  } else if (c == ')' && --parenDepth == 0) {
+    completeCondition();
+  }
+}
+
+// In a chain #if / #elseif / #else the first branch whose condition holds is selected, and
+// no later one. Conditions are evaluated in unselected text too: a malformed one is an error
+// wherever it stands.
+void Ondrel::completeCondition() {
+  bool value = evaluateCondition(directiveText);
+  if (readingElseif_) {
+    IfState& block = ifStack.back();
+    setSelected(block, value && !block.branchTaken);
+    block.branchTaken = block.branchTaken || value;
+  } else {
+    ifStack.push_back(IfState{value, false, value});
+    if (!value) ++unselectedBlocks;
+  }
+  readingElseif_ = false;
+  state = State::HaxeSource;
+}
+
+}  // namespace ondrel
