@@ -1,0 +1,93 @@
+// ondrel against the Haxe compiler itself: for each program and define set, Haxe must print
+// the same lines for the original (with -D) as for ondrel's output (without), line numbers
+// and error positions included. Skipped when no haxe is installed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "ondrel/run_binary.h"
+
+namespace ondrel::testing {
+
+namespace {
+
+std::string findOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && fileExists(dir + "/" + program)) return dir + "/" + program;
+  }
+  return "";
+}
+
+using Defines = std::vector<std::string>;
+
+struct Program {
+  const char* fixture;
+  std::vector<Defines> defineSets;
+};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.fixture; }
+
+const std::vector<Defines> kEverySet = {
+    {}, {"A"}, {"B"}, {"C"}, {"A", "B"}, {"A", "C"}, {"B", "C"}, {"A", "B", "C"},
+    {"my.flag"}, {"my.flag", "A"}};
+
+class AgainstHaxe : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    haxe = findOnPath("haxe");
+    if (haxe.empty()) GTEST_SKIP() << "haxe is not installed; scripts/install-deps installs it";
+  }
+
+  // Runs `haxe -D ... -main Main --interp` in `dir`; output and errors as one text.
+  std::string runHaxe(const std::string& dir, const Defines& defines) {
+    std::vector<std::string> args;
+    for (const std::string& d : defines) {
+      args.push_back("-D");
+      args.push_back(d);
+    }
+    for (const char* a : {"-main", "Main", "--interp"}) args.push_back(a);
+    RunResult r = runBinary(haxe, args, dir);
+    return "exit " + std::to_string(r.exitCode) + "\n" + r.out + r.err;
+  }
+
+  std::string haxe;
+};
+
+}  // namespace
+
+TEST_P(AgainstHaxe, SameLinesAsTheOriginal) {
+  const Program& program = GetParam();
+  std::string source = readFile(std::string(ONDREL_TESTDATA) + "/haxe/" + program.fixture);
+  std::string original = makeTempDir(), preprocessed = makeTempDir();
+  writeFile(original + "/Main.hx", source);
+
+  for (const Defines& defines : program.defineSets) {
+    std::string shown = ::testing::PrintToString(defines);
+    std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
+    for (const std::string& d : defines) args.push_back("/d:" + d);
+    RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
+    ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
+    ASSERT_EQ(readFile(preprocessed + "/Main.hx").size(), source.size());
+
+    std::string expected = runHaxe(original, defines);
+    EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
+    EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
+  }
+  std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AgainstHaxe,
+                         ::testing::Values(Program{"Chains.hx", kEverySet},
+                                           Program{"Lexical.hx", kEverySet},
+                                           Program{"TypeError.hx", {{}, {"A"}, {"B"}, {"A", "B"}}}),
+                         [](const auto& info) {
+                           std::string name = info.param.fixture;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace ondrel::testing
