@@ -4,6 +4,8 @@
 
 #include "ondrel/run_binary.h"
 
+#include <sys/stat.h>
+
 namespace ondrel::testing {
 
 namespace {
@@ -209,6 +211,50 @@ TEST_F(OndrelCli, FailingWriteIsAnError) {
   RunResult small = run({"small.hx", "/o:/dev/full"});
   EXPECT_EQ(small.exitCode, 1);
   EXPECT_EQ(small.out, "IOError: Cannot write to '/dev/full': No space left on device\n");
+}
+
+TEST_F(OndrelCli, DefinesSelectTheText) {
+  writeFile(path("a.hx"), "#if (php && DEBUG) x #elseif php y #else z #end\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string pad(19, ' ');
+  const Case cases[] = {
+      {{"a.hx", "/so", "/d:php", "/d:DEBUG"}, pad + "x" + std::string(27, ' ') + "\n"},
+      {{"a.hx", "/so", "-d:php"}, std::string(33, ' ') + "y" + std::string(13, ' ') + "\n"},
+      {{"a.hx", "/so", "--d:DEBUG"}, std::string(41, ' ') + "z" + std::string(5, ' ') + "\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, c.out);
+  }
+  RunResult bad = run({"/si", "/so"}, "x\n#if (A B) y #end");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.out.rfind("{stdin}:2: character 10 : Invalid conditional expression ' (A B)': "
+                          "Parse error: LALR state #",
+                          0),
+            0u)
+      << bad.out;
+}
+
+TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
+  std::string bin = path("bin");
+  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && cp '" ONDREL_BINARY "' '" + bin + "/ondrel'")
+                            .c_str()),
+            0);
+  RunResult missing = runBinary(bin + "/ondrel", {"/help"}, dir);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.out, "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"" +
+                             bin + "/lang/expr.cgt\": No such file or directory\n");
+
+  ASSERT_EQ(::mkdir((bin + "/lang").c_str(), 0755), 0);
+  writeFile(bin + "/lang/expr.cgt", "not a grammar");
+  RunResult broken = runBinary(bin + "/ondrel", {"a.hx", "/so"}, dir);
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_EQ(broken.out.rfind("Error: Problem loading GOLD .cgt file\n\n", 0), 0u) << broken.out;
 }
 
 }  // namespace ondrel::testing
