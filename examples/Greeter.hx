@@ -1,14 +1,19 @@
-// A small Haxe class: ondrel copies it unchanged, comments, strings and
-// regular expressions included, because nothing here is a directive.
+// ondrel keeps what the defined identifiers select and blanks the rest;
+// every line and column of the kept code stays where it was.
 class Greeter {
-    static var pattern = ~/^[A-Z][a-z]*$/;
+    static var capital = ~/^[A-Z]/;  // #if in a comment is just text
 
-    /* Names must start with a capital letter. */
-    public static function greet(name:String):String {
-        return pattern.match(name) ? 'Hello, $name!' : "Who are you?";
+    static function greet(name:String):String {
+        #if loud
+        return name.toUpperCase();
+        #elseif (polite && !loud)
+        return capital.match(name) ? name : name.toLowerCase();
+        #else
+        return name;
+        #end
     }
 
     static function main() {
-        trace(greet("Ada"));
+        trace(greet("Ada")); #if debug trace(capital); #end
     }
 }
