@@ -1,0 +1,342 @@
+#include "pellory/lexer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "zorvik/error.h"
+#include "zorvik/format.h"
+#include "zorvik/unicode.h"
+
+namespace pellory {
+
+namespace {
+
+constexpr int32_t kNoEdge = -1;          // edge memo: no edge takes the byte
+constexpr int32_t kNotLookedUp = -2;     // edge memo: not looked up yet
+constexpr size_t kMemoMinBytesPerState = 64;  // texts shorter than this per state scan
+constexpr size_t kMemoMaxEntries = size_t{1} << 20;
+
+// "commentMode: N", made once per mode rather than once per token.
+const std::string& commentModeDebugInfo(GoldCommentType mode) {
+  static const std::string kTexts[] = {"commentMode: 0", "commentMode: 1", "commentMode: 2"};
+  return kTexts[static_cast<size_t>(mode)];  // the lexer only ever has these three modes
+}
+
+[[noreturn]] void throwTextTooLong(size_t length) {
+  throw zorvik::Error(zorvik::format("Text too long to tokenise: {} bytes (at most {})", length,
+                                     std::numeric_limits<int32_t>::max()));
+}
+
+[[noreturn]] void throwNotAdjacent(int32_t firstStart, int32_t firstEnd, int32_t secondStart,
+                                   int32_t secondEnd) {
+  throw zorvik::Error(zorvik::format(
+      "Internal Error: error tokens to merge are not adjacent: {} to {} and {} to {}",
+      firstStart, firstEnd, secondStart, secondEnd));
+}
+
+bool isPrintable(unsigned char c) {
+  switch (zorvik::generalCategory(c)) {
+    case zorvik::GeneralCategory::Cc:
+    case zorvik::GeneralCategory::Cf:
+    case zorvik::GeneralCategory::Cs:
+    case zorvik::GeneralCategory::Co:
+    case zorvik::GeneralCategory::Cn:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// One run of lex(): the scanning state, and the error token still open for merging.
+class GoldLexer::Run {
+ public:
+  Run(GoldLexer& lexer, const GoldLanguage& lang, const std::string& filename)
+      : lexer_(lexer),
+        lang_(lang),
+        filename_(filename),
+        src_(lexer.source_),
+        length_(src_.size()),
+        errorSymbol_(lang.errorSymbol()) {}
+
+  void scan();
+  void finish();
+
+ private:
+  // A line break: a line feed, or a carriage return not followed by a line feed.
+  bool isLineBreak(size_t p) const {
+    return src_[p] == '\n' || (src_[p] == '\r' && (p + 1 >= length_ || src_[p + 1] != '\n'));
+  }
+  int32_t edgeTarget(int32_t state, unsigned char c);
+  int32_t scanEdges(int32_t state, unsigned char c) const;
+  int32_t lineOf(size_t start) const;
+  void makeToken(size_t start, size_t end, const GoldSymbol& symbol, GoldCommentType startMode);
+  void appendToken(TokGoldPtr token);
+  void closeOpenError();
+
+  GoldLexer& lexer_;
+  const GoldLanguage& lang_;
+  const std::string& filename_;
+  const std::string& src_;
+  const size_t length_;
+  const GoldSymbol errorSymbol_;
+  GoldCommentType mode_ = GoldCommentType::None;
+  bool memo_ = false;
+
+  // The latest error token, held back until the next token shows whether it merges
+  // (see note [merging error tokens]).
+  struct OpenError {
+    bool open = false;
+    bool merged = false;  // more than one token: the merged token takes errorSymbol()
+    GoldSymbol symbol;    // the first token's symbol
+    size_t start = 0, end = 0;
+    GoldCommentType mode = GoldCommentType::None;
+  } error_;
+};
+
+// note [merging error tokens]
+// Two error tokens that end up next to each other in the list are replaced by one, so a run
+// of unreadable bytes gives a single token. Replacing tokens pairwise would copy the text of
+// a run of n such bytes n times over; instead the latest error token stays open and grows
+// while error tokens follow it, and is made when anything else comes (or the text ends).
+// The result is what pairwise merging gives: the first token's file, line, start, comment
+// mode and debug info, the last one's end, and the bytes between.
+
+// note [longest match]
+// The DFA reads bytes while an edge takes them, remembering the last accepting state and
+// the end of the text it accepted. When no edge takes the next byte (or the text ends) the
+// token ends: in an accepting state it is made from the text read; otherwise the scan backs
+// up to the remembered accepting point, and when there is none the bytes read, together
+// with the byte that stopped them, become an error token. The next token starts where this
+// one ended, so a byte that stopped an accepted token is read again.
+void GoldLexer::Run::scan() {
+  const int32_t initial = lang_.initialDFAState;
+  lang_.dfaTable.at(static_cast<size_t>(initial));  // checked once; targets are checked as taken
+  const size_t states = lang_.dfaTable.size();
+  memo_ = length_ >= kMemoMinBytesPerState * states && states * 256 <= kMemoMaxEntries;
+  if (memo_) lexer_.edgeMemo_.assign(states * 256, kNotLookedUp);
+
+  size_t pos = 0;
+  size_t tokenStart = 0;  // the token in progress is src_[tokenStart, pos)
+  int32_t state = initial;
+  GoldCommentType tokenMode = GoldCommentType::None;
+  bool haveAccept = false;
+  int32_t acceptState = 0;
+  size_t acceptEnd = 0;
+  std::vector<uint32_t>& lineStarts = lexer_.lineStartIndexes_;
+
+  for (;;) {
+    const bool atEnd = pos == length_;
+    if (!atEnd) {
+      if (isLineBreak(pos)) {
+        // Bytes read again after backing up are seen twice; the list stays increasing.
+        if (pos + 1 < length_ && lineStarts.back() < pos + 1) {
+          lineStarts.push_back(static_cast<uint32_t>(pos + 1));
+        }
+        if (mode_ == GoldCommentType::Line) mode_ = GoldCommentType::None;
+      }
+      if (pos == tokenStart) tokenMode = mode_;
+      const auto c = static_cast<unsigned char>(src_[pos]);
+      int32_t target = edgeTarget(state, c);
+      if (target != kNoEdge) {
+        state = target;
+        if (lang_.dfaTable[static_cast<size_t>(state)].accept) {
+          haveAccept = true;
+          acceptState = state;
+          acceptEnd = pos + 1;
+        }
+        ++pos;
+        continue;
+      }
+    }
+
+    // The token in progress ends. An accepting state with nothing read is only possible
+    // for an initial state that accepts; it would make an empty token and never move on,
+    // so the byte becomes an error token instead.
+    bool backedUp = false;
+    bool accepts = lang_.dfaTable[static_cast<size_t>(state)].accept && pos > tokenStart;
+    if (!accepts && haveAccept) {
+      pos = acceptEnd;
+      state = acceptState;
+      accepts = true;
+      backedUp = true;
+    }
+    if (accepts) {
+      int32_t symbolIndex = lang_.dfaTable[static_cast<size_t>(state)].acceptSymbolIndex;
+      makeToken(tokenStart, pos, lang_.symbolTable.at(static_cast<size_t>(symbolIndex)),
+                tokenMode);
+    } else {
+      if (!atEnd) ++pos;
+      if (pos > tokenStart) makeToken(tokenStart, pos, errorSymbol_, tokenMode);
+    }
+    state = initial;
+    tokenStart = pos;
+    haveAccept = false;
+    if (atEnd && !backedUp) break;
+  }
+}
+
+void GoldLexer::Run::finish() { makeToken(length_, length_, lang_.eofSymbol(), mode_); }
+
+int32_t GoldLexer::Run::edgeTarget(int32_t state, unsigned char c) {
+  if (!memo_) return scanEdges(state, c);
+  // `state` was checked against dfaTable when it was entered, so the slot exists.
+  int32_t& slot = lexer_.edgeMemo_[static_cast<size_t>(state) * 256 + c];
+  if (slot == kNotLookedUp) slot = scanEdges(state, c);
+  return slot;
+}
+
+// The edges in table order, and each character set unit by unit: the first edge whose set
+// holds the byte is taken. Its target is checked here, so a bad one fails when taken.
+int32_t GoldLexer::Run::scanEdges(int32_t state, unsigned char c) const {
+  const GoldDFAState& from = lang_.dfaTable[static_cast<size_t>(state)];
+  for (const GoldDFAStateEdge& edge : from.edges) {
+    const std::u16string& chars =
+        lang_.characterSetTable.at(static_cast<size_t>(edge.charSetIndex)).chars;
+    if (chars.find(static_cast<char16_t>(c)) != std::u16string::npos) {
+      lang_.dfaTable.at(static_cast<size_t>(edge.targetDFAStateIndex));
+      return edge.targetDFAStateIndex;
+    }
+  }
+  return kNoEdge;
+}
+
+// 1 plus the line breaks before `start`. All of them have been read by now, and each one
+// that is not the text's last byte has its entry in lineStartIndexes; the last byte counts
+// only for the end-of-input token.
+int32_t GoldLexer::Run::lineOf(size_t start) const {
+  const std::vector<uint32_t>& lineStarts = lexer_.lineStartIndexes_;
+  auto line = std::upper_bound(lineStarts.begin(), lineStarts.end(), start) - lineStarts.begin();
+  if (start >= length_ && length_ > 0 && src_[length_ - 1] == '\n') ++line;
+  return static_cast<int32_t>(line);
+}
+
+void GoldLexer::Run::makeToken(size_t start, size_t end, const GoldSymbol& symbol,
+                               GoldCommentType startMode) {
+  std::string_view text(src_.data() + start, end - start);
+  switch (symbol.type) {
+    case GoldSymbolType::Error:
+      if (startMode == GoldCommentType::None) {
+        lexer_.errorText_ += text;
+        lexer_.fullTrace_ += text;
+      }
+      break;
+    case GoldSymbolType::Whitespace:
+      lexer_.tokenTrace_ += text;
+      lexer_.fullTrace_ += text;
+      break;
+    default:
+      for (std::string* trace : {&lexer_.tokenTrace_, &lexer_.fullTrace_}) {
+        *trace += "[:";
+        *trace += text;
+        *trace += ":]";
+      }
+  }
+
+  if (symbol.type == GoldSymbolType::Error) {
+    if (error_.open) {
+      // What the pairwise merge checks; tokens of one scan always meet it.
+      if (error_.end != start || error_.start >= start || error_.end >= end) {
+        throwNotAdjacent(static_cast<int32_t>(error_.start), static_cast<int32_t>(error_.end),
+                         static_cast<int32_t>(start), static_cast<int32_t>(end));
+      }
+      error_.end = end;
+      error_.merged = true;
+    } else {
+      error_ = OpenError{true, false, symbol, start, end, startMode};
+    }
+  } else {
+    closeOpenError();
+    if (start != end || symbol.type == GoldSymbolType::Eof) {
+      appendToken(std::make_shared<TokGold>(symbol, std::string(text), filename_, lineOf(start),
+                                            static_cast<int32_t>(start),
+                                            static_cast<int32_t>(end), startMode,
+                                            commentModeDebugInfo(startMode)));
+    }
+  }
+
+  if (startMode == GoldCommentType::None && symbol.type == GoldSymbolType::CommentStart) {
+    mode_ = GoldCommentType::Block;
+  } else if (startMode == GoldCommentType::None && symbol.type == GoldSymbolType::CommentLine) {
+    mode_ = GoldCommentType::Line;
+  } else if (startMode == GoldCommentType::Block && symbol.type == GoldSymbolType::CommentEnd) {
+    mode_ = GoldCommentType::None;
+  }
+}
+
+void GoldLexer::Run::appendToken(TokGoldPtr token) { lexer_.tokens_.push_back(std::move(token)); }
+
+void GoldLexer::Run::closeOpenError() {
+  if (!error_.open) return;
+  error_.open = false;
+  appendToken(std::make_shared<TokGold>(
+      error_.merged ? errorSymbol_ : error_.symbol,
+      src_.substr(error_.start, error_.end - error_.start), filename_, lineOf(error_.start),
+      static_cast<int32_t>(error_.start), static_cast<int32_t>(error_.end), error_.mode,
+      commentModeDebugInfo(error_.mode)));
+}
+
+const std::vector<TokGoldPtr>& GoldLexer::lex(const std::string& source, const GoldLanguage& lang,
+                                              const std::string& filename) {
+  if (source.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    throwTextTooLong(source.size());
+  }
+  source_ = source;  // before the reset: `source` may be source() itself
+  errorCountKnown_ = false;
+  errorMessageKnown_ = false;
+  errorText_.clear();
+  tokenTrace_.clear();
+  fullTrace_.clear();
+  tokens_.clear();
+  lineStartIndexes_.assign(1, 0);
+
+  Run run(*this, lang, filename);
+  if (!source_.empty()) run.scan();
+  run.finish();
+  return tokens_;
+}
+
+int32_t GoldLexer::errorCount() {
+  if (!errorCountKnown_) {
+    errorCount_ = 0;
+    for (const TokGoldPtr& token : tokens_) {
+      if (token->type() == GoldSymbolType::Error &&
+          token->commentMode() == GoldCommentType::None) {
+        ++errorCount_;
+      }
+    }
+    errorCountKnown_ = true;
+  }
+  return errorCount_;
+}
+
+std::string GoldLexer::errorMessage() {
+  if (!errorMessageKnown_) {
+    std::string message;
+    for (const TokGoldPtr& token : tokens_) {
+      if (token->type() != GoldSymbolType::Error ||
+          token->commentMode() != GoldCommentType::None) {
+        continue;
+      }
+      uint32_t lineStart = lineStartIndexes_.at(static_cast<size_t>(token->line() - 1));
+      uint32_t column = static_cast<uint32_t>(token->srcIndexStart()) - lineStart + 1;
+      std::string printable;
+      for (char c : token->rawText()) {
+        if (isPrintable(static_cast<unsigned char>(c))) printable += c;
+      }
+      message += zorvik::format("{}({}:{}): Syntax Error: '{}'", token->file(), token->line(),
+                                column, printable);
+    }
+    errorMessage_ = std::move(message);
+    errorMessageKnown_ = true;
+  }
+  return errorMessage_;
+}
+
+int32_t GoldLexer::lineAtIndex(uint32_t index) const {
+  auto after = std::upper_bound(lineStartIndexes_.begin(), lineStartIndexes_.end(), index);
+  return static_cast<int32_t>(after - lineStartIndexes_.begin()) - 1;
+}
+
+}  // namespace pellory

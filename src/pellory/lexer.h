@@ -1,0 +1,69 @@
+#pragma once
+// GoldLexer, the tokeniser: runs a grammar's DFA over an 8-bit text and makes a token of
+// every piece of it — whitespace, comment markers and unreadable bytes (error tokens)
+// included — ending with one end-of-input token. Skipping is the parser's business.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pellory/lang.h"
+#include "pellory/tokgold.h"
+
+namespace pellory {
+
+class GoldLexer {
+ public:
+  GoldLexer() = default;
+  virtual ~GoldLexer() = default;
+
+  /// A copy of the latest run's token list.
+  virtual std::vector<TokGoldPtr> tokens() const { return tokens_; }
+  /// The number of Error tokens read outside comments in the latest run.
+  virtual int32_t errorCount();
+  /// For each error token counted by errorCount(), "FILE(LINE:COLUMN): Syntax Error: 'TEXT'"
+  /// with the token's text without control and format characters, joined with nothing
+  /// between them.
+  virtual std::string errorMessage();
+  /// The 0-based line that holds `index`: the position of the last lineStartIndexes entry
+  /// that is <= index.
+  virtual int32_t lineAtIndex(uint32_t index) const;
+
+  /// Tokenises `source` with `lang`, naming `filename` as the tokens' file, and returns the
+  /// lexer's own token list (emptied by the next run; keep tokens() for longer). Never
+  /// fails on the text: unreadable bytes become error tokens. Throws std::out_of_range for
+  /// a table index outside its table, zorvik::Error for a text longer than INT32_MAX
+  /// bytes (positions are 32-bit) and an internal error if error tokens to merge are not
+  /// adjacent. Keeps no reference to `lang` after it returns.
+  virtual const std::vector<TokGoldPtr>& lex(const std::string& source, const GoldLanguage& lang,
+                                             const std::string& filename);
+
+  /// The index at which each line of the latest text begins: 0, then one past every line
+  /// break that is not the text's last byte.
+  const std::vector<uint32_t>& lineStartIndexes() const { return lineStartIndexes_; }
+  /// The text of the latest run.
+  const std::string& source() const { return source_; }
+  /// Diagnostics of the latest run: the text of the error tokens read outside comments.
+  const std::string& errorText() const { return errorText_; }
+  /// Diagnostics: every token but error tokens, whitespace as it is, others as "[:text:]".
+  const std::string& tokenTrace() const { return tokenTrace_; }
+  /// Diagnostics: the pieces of errorText() and tokenTrace() interleaved in token order.
+  const std::string& fullTrace() const { return fullTrace_; }
+
+ private:
+  class Run;  // the state of one lex() call; lexer.cpp
+
+  std::string errorText_;
+  std::string tokenTrace_;
+  std::string fullTrace_;
+  std::string source_;
+  std::vector<TokGoldPtr> tokens_;
+  int32_t errorCount_ = 0;
+  bool errorCountKnown_ = false;
+  std::string errorMessage_;
+  bool errorMessageKnown_ = false;
+  std::vector<uint32_t> lineStartIndexes_{0};
+  std::vector<int32_t> edgeMemo_;  // byte-to-target memo of long runs; see lexer.cpp
+};
+
+}  // namespace pellory
