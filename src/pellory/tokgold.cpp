@@ -256,6 +256,7 @@ zorvik::OutTreeNode TokGold::toTreeNode(uint32_t index) const {
     pending.pop_back();
     const TokGold& node = *item.node;
     zorvik::OutTreeNode& out = *item.out;
+    out.reserveAttributes(6);
     out.setAttribute("srcIndexStart", zorvik::toText(node.srcIndexStart()));
     out.setAttribute("srcLength", zorvik::toText(node.srcLength()));
     out.setAttribute("line", zorvik::toText(node.line()));

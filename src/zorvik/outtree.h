@@ -29,6 +29,8 @@ class OutTreeNode {
   /// not by data: one that is empty, is not made of ASCII letters, digits, '_', '-' and '.'
   /// (starting with a letter or '_'), or is "name" throws zorvik::Error ("Internal Error: ").
   void setAttribute(const std::string& key, std::string value);
+  /// Makes room for `count` attributes in all, so that setting them allocates once.
+  void reserveAttributes(size_t count) { attributes_.reserve(count); }
   /// The value of attribute `key`, or null when the node has none.
   const std::string* attribute(std::string_view key) const;
   /// All attributes as (key, value), ordered by key.
