@@ -64,9 +64,10 @@ class GoldLexer::Run {
   void finish();
 
  private:
-  // A line break: a line feed, or a carriage return not followed by a line feed.
+  // A line break: a line feed, or a carriage return followed by something other than a line
+  // feed (a carriage return that ends the text is none).
   bool isLineBreak(size_t p) const {
-    return src_[p] == '\n' || (src_[p] == '\r' && (p + 1 >= length_ || src_[p + 1] != '\n'));
+    return src_[p] == '\n' || (src_[p] == '\r' && p + 1 < length_ && src_[p + 1] != '\n');
   }
   int32_t edgeTarget(int32_t state, unsigned char c);
   int32_t scanEdges(int32_t state, unsigned char c) const;

@@ -166,6 +166,14 @@ TEST(GoldLexer, LineBreakRightAfterTheMarkerIsOutsideTheComment) {
   EXPECT_EQ(modes(tokens), "01100");
 }
 
+TEST(GoldLexer, CarriageReturnEndsALineCommentOnlyBeforeMoreText) {
+  GoldLexer lexer;
+  EXPECT_EQ(modes(lexer.lex("//\rA", commentLanguage(), "")), "0000");
+  // CR LF breaks the line at the LF, inside the token that the CR began in the comment.
+  EXPECT_EQ(modes(lexer.lex("//\r\nA", commentLanguage(), "")), "0100");
+  EXPECT_EQ(modes(lexer.lex("//\r", commentLanguage(), "")), "011");  // the end stays inside
+}
+
 TEST(GoldLexer, BlockCommentsDoNotNestAndIgnoreLineMarkers) {
   GoldLexer lexer;
   const auto& tokens = lexer.lex("/*a//b/*$*/c", commentLanguage(), "");
