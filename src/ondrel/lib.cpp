@@ -72,47 +72,6 @@ void Ondrel::closeStreams() {
   if (closeOutput && output != nullptr) output->close();
 }
 
-std::string Ondrel::preprocess(bool toOutputStream_) {
-  state = State::HaxeSource;
-  charIndex = 0;
-  line = 0;
-  lineStarts = std::make_shared<LineStarts>(1, 0);
-  directiveText.clear();
-  outputText.clear();
-  ifStack.clear();
-  unselectedBlocks = 0;
-  charsWritten = 0;
-  parenDepth = 0;
-  escapePending_ = false;
-  readingElseif_ = false;
-  toOutputStream = toOutputStream_;
-
-  // The hot loop: one character in, exactly one character out.
-  while (!buffer.atEnd()) {
-    char c = currentChar = buffer.current();
-    if (c == '\n') {
-      ++line;
-      lineStarts->push_back(charIndex);
-    }
-    handleCurrent(c);
-    if (charsWritten != 1) {
-      throw InternalPreprocessException(
-          *this, zorvik::format("Wrong number of bytes generated (expected 1, got {})",
-                                charsWritten));
-    }
-    charsWritten = 0;
-    ++charIndex;
-    buffer.advance();
-  }
-  checkEndOfInput();
-  return std::move(outputText);
-}
-
-void Ondrel::checkEndOfInput() {
-  if (state != State::HaxeSource) throw UnexpectedEOFException(*this, stateName(state));
-  if (!ifStack.empty()) throw UnterminatedIfException(*this);
-}
-
 std::string Ondrel::preprocessString(std::string source, std::vector<std::string> defines) {
   Ondrel processor;
   processor.outputText.reserve(source.size());

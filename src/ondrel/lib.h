@@ -67,11 +67,7 @@ class Ondrel {
   /// Emits one output character for the current input character.
   void put(char c) {
     ++charsWritten;
-    if (toOutputStream) {
-      putToStream(c);
-    } else {
-      outputText += c;
-    }
+    putToStreamOrText(c);
   }
 
   /// True when every open block has its current branch selected (also with none open).
@@ -113,6 +109,13 @@ class Ondrel {
   size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
 
  private:
+  void putToStreamOrText(char c) {
+    if (toOutputStream) {
+      putToStream(c);
+    } else {
+      outputText += c;
+    }
+  }
   void putToStream(char c) {
     if (bufferedOutput_ != nullptr) {
       bufferedOutput_->put(c);
@@ -121,6 +124,7 @@ class Ondrel {
     }
   }
   void handleCurrent(char c);  // dispatches to the state's handler
+  void copyPlainRun();         // see note [plain runs]
   void checkEndOfInput();
 
   // Source scanner states.

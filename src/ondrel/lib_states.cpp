@@ -1,5 +1,9 @@
-// The source scanner: which lexical context each character is in, so that a '#' starts a
-// directive only in plain source text. Each handler puts exactly one character.
+// The run loop and the source scanner: which lexical context each character is in, so that
+// a '#' starts a directive only in plain source text. Each handler puts exactly one
+// character. The loop and the handlers share this file so that the compiler can inline the
+// dispatch and the source handler into the loop.
+
+#include <array>
 
 #include "ondrel/charclass.h"
 #include "ondrel/lib.h"
@@ -21,6 +25,94 @@ std::string stateName(Ondrel::State state) {
     case Ondrel::State::ConditionParenthesized: return "Conditional Expression";
   }
   return zorvik::format("{{unknown: #{}}", static_cast<int32_t>(state));
+}
+
+std::string Ondrel::preprocess(bool toOutputStream_) {
+  state = State::HaxeSource;
+  charIndex = 0;
+  line = 0;
+  lineStarts = std::make_shared<LineStarts>(1, 0);
+  directiveText.clear();
+  outputText.clear();
+  ifStack.clear();
+  unselectedBlocks = 0;
+  charsWritten = 0;
+  parenDepth = 0;
+  escapePending_ = false;
+  readingElseif_ = false;
+  toOutputStream = toOutputStream_;
+
+  // The hot loop: one character in, exactly one character out.
+  while (!buffer.atEnd()) {
+    if (state == State::HaxeSource) copyPlainRun();
+    char c = currentChar = buffer.current();
+    if (c == '\n') {
+      ++line;
+      lineStarts->push_back(charIndex);
+    }
+    handleCurrent(c);
+    if (charsWritten != 1) {
+      throw InternalPreprocessException(
+          *this, zorvik::format("Wrong number of bytes generated (expected 1, got {})",
+                                charsWritten));
+    }
+    charsWritten = 0;
+    ++charIndex;
+    buffer.advance();
+  }
+  checkEndOfInput();
+  return std::move(outputText);
+}
+
+namespace {
+
+// Bytes that the source handler does something special with.
+constexpr std::array<bool, 256> makeSpecialTable() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'#', '/', '*', '\'', '"'}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kSourceSpecial = makeSpecialTable();
+
+}  // namespace
+
+// note [plain runs]
+// In source text most bytes are plain: the source handler puts them unchanged (or as a
+// blank outside selected text, whitespace excepted) and changes no state. A run of them,
+// up to the last one before the next special byte, is handled here in one go, exactly as
+// the loop would one by one: same output, same line marks, same position. The run stays
+// inside what the reader holds, so no read is skipped; the run's last byte and everything
+// special still go through the loop and its handlers.
+void Ondrel::copyPlainRun() {
+  std::string_view ahead = buffer.ahead();
+  size_t n = 0;
+  while (n < ahead.size() && !kSourceSpecial[static_cast<unsigned char>(ahead[n])]) ++n;
+  if (n < 2) return;
+  std::string_view run = ahead.substr(0, n - 1);
+  for (size_t i = 0; i < run.size(); ++i) {
+    if (run[i] == '\n') {
+      ++line;
+      lineStarts->push_back(charIndex + i);
+    }
+  }
+  if (allActive()) {
+    if (!toOutputStream) {
+      outputText.append(run);
+    } else if (bufferedOutput_ != nullptr) {
+      bufferedOutput_->write(run.data(), run.size());
+    } else {
+      output->write(run.data(), run.size());
+    }
+  } else {
+    for (char c : run) putToStreamOrText(isWhitespace(c) ? c : ' ');
+  }
+  charIndex += run.size();
+  buffer.skip(run.size());
+}
+
+void Ondrel::checkEndOfInput() {
+  if (state != State::HaxeSource) throw UnexpectedEOFException(*this, stateName(state));
+  if (!ifStack.empty()) throw UnterminatedIfException(*this);
 }
 
 void Ondrel::handleCurrent(char c) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ondrel/stream.h"
 
@@ -52,6 +53,16 @@ class ReadAdjacentBuffer final {
   virtual std::string next() const;
   /// The look-behind before the current character, oldest first (copy).
   virtual std::string prev() const;
+
+  /// The current character and those after it that skip() can move over: advancing through
+  /// them one by one would need no read. Empty at the end.
+  std::string_view ahead() const {
+    if (ended_) return {};
+    size_t limit = refillMark_ < end_ ? refillMark_ : end_;
+    return std::string_view(window_.data() + cur_, limit > cur_ ? limit - cur_ : 1);
+  }
+  /// Moves `n` characters on, as `n` calls of advance() would; `n` < ahead().size().
+  void skip(size_t n) { cur_ += n; }
 
   /// The first character of next() as 0..255, or -1 when next() is empty.
   int peekNext() const {

@@ -48,6 +48,15 @@ class GoldLanguage {
   const int32_t initialLALRState;                    // lalrTable index where parsing starts
   const int32_t eofSymbolIndex;                      // first symbol of kind Eof
   const int32_t errorSymbolIndex;                    // first symbol of kind Error
+
+  /// The DFA as a byte table, for the tokeniser: entry state * 256 + byte is the target of
+  /// the first edge of the state (in table order) whose set holds the byte, kNoDfaEdge when
+  /// none does, or kScanDfaEdges when an edge met before the match refers outside the
+  /// tables (the tokeniser then scans the edges and fails as the scan does). Empty for a
+  /// DFA too large to tabulate.
+  const std::vector<int32_t> dfaByteTargets;
+  static constexpr int32_t kNoDfaEdge = -1;
+  static constexpr int32_t kScanDfaEdges = -2;
 };
 
 }  // namespace pellory

@@ -11,10 +11,7 @@ namespace pellory {
 
 namespace {
 
-constexpr int32_t kNoEdge = -1;          // edge memo: no edge takes the byte
-constexpr int32_t kNotLookedUp = -2;     // edge memo: not looked up yet
-constexpr size_t kMemoMinBytesPerState = 64;  // texts shorter than this per state scan
-constexpr size_t kMemoMaxEntries = size_t{1} << 20;
+constexpr int32_t kNoEdge = GoldLanguage::kNoDfaEdge;  // no edge takes the byte
 
 // "commentMode: N", made once per mode rather than once per token.
 const std::string& commentModeDebugInfo(GoldCommentType mode) {
@@ -83,7 +80,6 @@ class GoldLexer::Run {
   const size_t length_;
   const GoldSymbol errorSymbol_;
   GoldCommentType mode_ = GoldCommentType::None;
-  bool memo_ = false;
 
   // The latest error token, held back until the next token shows whether it merges
   // (see note [merging error tokens]).
@@ -114,9 +110,6 @@ class GoldLexer::Run {
 void GoldLexer::Run::scan() {
   const int32_t initial = lang_.initialDFAState;
   lang_.dfaTable.at(static_cast<size_t>(initial));  // checked once; targets are checked as taken
-  const size_t states = lang_.dfaTable.size();
-  memo_ = length_ >= kMemoMinBytesPerState * states && states * 256 <= kMemoMaxEntries;
-  if (memo_) lexer_.edgeMemo_.assign(states * 256, kNotLookedUp);
 
   size_t pos = 0;
   size_t tokenStart = 0;  // the token in progress is src_[tokenStart, pos)
@@ -180,12 +173,13 @@ void GoldLexer::Run::scan() {
 
 void GoldLexer::Run::finish() { makeToken(length_, length_, lang_.eofSymbol(), mode_); }
 
+// The language's byte table gives what the edge scan would; `state` was checked against
+// dfaTable when it was entered, so its row exists.
 int32_t GoldLexer::Run::edgeTarget(int32_t state, unsigned char c) {
-  if (!memo_) return scanEdges(state, c);
-  // `state` was checked against dfaTable when it was entered, so the slot exists.
-  int32_t& slot = lexer_.edgeMemo_[static_cast<size_t>(state) * 256 + c];
-  if (slot == kNotLookedUp) slot = scanEdges(state, c);
-  return slot;
+  const std::vector<int32_t>& table = lang_.dfaByteTargets;
+  if (table.empty()) return scanEdges(state, c);
+  int32_t target = table[static_cast<size_t>(state) * 256 + c];
+  return target == GoldLanguage::kScanDfaEdges ? scanEdges(state, c) : target;
 }
 
 // The edges in table order, and each character set unit by unit: the first edge whose set

@@ -63,7 +63,6 @@ class GoldLexer {
   std::string errorMessage_;
   bool errorMessageKnown_ = false;
   std::vector<uint32_t> lineStartIndexes_{0};
-  std::vector<int32_t> edgeMemo_;  // byte-to-target memo of long runs; see lexer.cpp
 };
 
 }  // namespace pellory

@@ -229,6 +229,17 @@ TEST(GoldLexer, TableIndexOutsideItsTableIsAnError) {
   GoldLexer lexer;
   EXPECT_THROW(lexer.lex("a", acceptingInitialState(7), ""), std::out_of_range);
   EXPECT_EQ(describe(lexer.lex("", acceptingInitialState(7), "")), "EOF''0-0");
+
+  // A bad target fails only when its edge is taken; later edges still serve other bytes.
+  GoldFile file;
+  file.symbolTable = {{u"EOF", GoldSymbolType::Eof, 0},
+                      {u"Error", GoldSymbolType::Error, 1},
+                      {u"X", GoldSymbolType::Terminal, 2}};
+  file.characterSetTable = {{u"a"}, {u"b"}};
+  file.dfaTable = {{false, 0, {{0, 9}, {1, 1}}}, {true, 2, {}}};
+  GoldLanguage badTarget("hand", std::move(file));
+  EXPECT_EQ(describe(lexer.lex("bb", badTarget, "")), "X'b'0-1 X'b'1-2 EOF''2-2");
+  EXPECT_THROW(lexer.lex("ba", badTarget, ""), std::out_of_range);
 }
 
 // note [lexer oracle]
@@ -311,7 +322,7 @@ TEST(GoldLexer, AgreesWithANaiveLongestMatchOnRandomTexts) {
   GoldLexer lexer;
   for (const GoldLanguage* lang : {&logicLanguage(), &commentLanguage()}) {
     for (int round = 0; round < 600; ++round) {
-      // Mostly short texts; every 50th is long enough for the lexer's edge memo.
+      // Mostly short texts, with a long one every 50th.
       size_t length = round % 50 == 0 ? 3000 : random() % 24;
       std::string s;
       for (size_t i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
