@@ -3,6 +3,7 @@
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
+#include "ondrel/test_streams.h"
 
 namespace ondrel {
 
@@ -158,6 +159,34 @@ TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
       << message;
   EXPECT_NE(message.find("Token #4 "), std::string::npos) << message;
   EXPECT_NE(message.find("\"XY\""), std::string::npos) << message;
+}
+
+TEST_F(Directives, LongRunsKeepPositionsInBothReaderForms) {
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body += "\tvalue = other + 1;\r\n";
+  const std::string text = "#if X\n" + body + "#else\n" + body + "#end\n\"open";
+  std::string blanked;
+  for (char c : body) blanked += (c == '\t' || c == '\r' || c == '\n') ? c : ' ';
+  const std::string expected = "     \n" + blanked + "     \n" + body + "    \n\"open";
+  const std::string message = "100004: character 7 : Unexpected EOF inside 'Double Quote'";
+  EXPECT_EQ(errorOf(text), message);
+  EXPECT_EQ(run(text.substr(0, text.size() - 5)), expected.substr(0, expected.size() - 5));
+
+  TextInputStream in(text, 777);
+  TextOutputStream out;
+  Ondrel processor;
+  processor.setInputStream(&in);
+  processor.setOutputStream(&out);
+  processor.bufferStreams();
+  processor.buffer.load(processor.input, 16, 1);
+  try {
+    processor.preprocess(true);
+    ADD_FAILURE() << "no error";
+  } catch (const PreprocessException& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  processor.flushOutput();
+  EXPECT_EQ(out.text, expected);
 }
 
 TEST_F(Directives, DeeplyNestedConditionAndBlocks) {
