@@ -175,10 +175,7 @@ TEST_F(Directives, LongRunsKeepPositionsInBothReaderForms) {
   TextInputStream in(text, 777);
   TextOutputStream out;
   Ondrel processor;
-  processor.setInputStream(&in);
-  processor.setOutputStream(&out);
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  connectStreams(processor, in, out);
   try {
     processor.preprocess(true);
     ADD_FAILURE() << "no error";

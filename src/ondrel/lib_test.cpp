@@ -38,14 +38,12 @@ TEST(Ondrel, StreamRunWritesToTheOutputStream) {
   TextInputStream in(text, 1000);
   TextOutputStream out;
   Ondrel processor;
-  processor.setInputStream(&in);
-  processor.setOutputStream(&out);
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  connectStreams(processor, in, out);
   EXPECT_EQ(processor.preprocess(true), "");
   processor.flushOutput();
   EXPECT_EQ(out.text, text);
 
+  // Unbuffered, every character goes to the stream on its own.
   TextInputStream empty("");
   Ondrel again;
   again.setInputStream(&empty);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ondrel/lib.h"
 #include "ondrel/stream.h"
 
 namespace ondrel {
@@ -39,5 +40,14 @@ class TextOutputStream final : public OutputStream {
  private:
   std::string name_ = "text";
 };
+
+/// Sets `processor` up over `in` and `out` as the program does: buffered streams, a reader
+/// with 16 characters of look-ahead and 1 of look-behind.
+inline void connectStreams(Ondrel& processor, InputStream& in, OutputStream& out) {
+  processor.setInputStream(&in);
+  processor.setOutputStream(&out);
+  processor.bufferStreams();
+  processor.buffer.load(processor.input, 16, 1);
+}
 
 }  // namespace ondrel
