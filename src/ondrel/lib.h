@@ -79,6 +79,9 @@ class Ondrel {
   /// The value of a condition text as the directive reader collected it, for `defines`.
   /// Throws ConditionalExpressionException when it does not parse.
   bool evaluateCondition(const std::string& conditionText);
+  /// The root of a condition's parse tree, from the shared tokeniser and parser; throws
+  /// their error when the text does not parse.
+  std::shared_ptr<pellory::TokGold> parseCondition(const std::string& conditionText);
   /// The value of one node of a condition's parse tree; InternalPreprocessException for a
   /// node the condition grammar cannot produce. See note [iterative evaluation].
   bool evaluateNode(const pellory::TokGold& node);

@@ -52,14 +52,20 @@ void initialiseConditions() {
   engine.exprParser = std::make_unique<pellory::GoldParser>();
 }
 
+std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText) {
+  ConditionEngine& engine = conditionEngine();
+  const auto& tokens = engine.exprLexer->lex(conditionText, *engine.exprLanguage, "");
+  engine.exprParser->parse(tokens, *engine.exprLanguage, "", nullptr);
+  if (!engine.exprParser->parseTree) {
+    throw zorvik::Error("Internal Error: the parse left no tree");
+  }
+  return engine.exprParser->parseTree;
+}
+
 bool Ondrel::evaluateCondition(const std::string& conditionText) {
   std::shared_ptr<TokGold> root;
   try {
-    ConditionEngine& engine = conditionEngine();
-    const auto& tokens = engine.exprLexer->lex(conditionText, *engine.exprLanguage, "");
-    engine.exprParser->parse(tokens, *engine.exprLanguage, "", nullptr);
-    root = engine.exprParser->parseTree;
-    if (!root) throw zorvik::Error("Internal Error: the parse left no tree");
+    root = parseCondition(conditionText);
   } catch (const std::exception&) {
     throw ConditionalExpressionException(*this, conditionText, std::current_exception());
   }
