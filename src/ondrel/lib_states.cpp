@@ -44,7 +44,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
 
   // The hot loop: one character in, exactly one character out.
   while (!buffer.atEnd()) {
-    if (state == State::HaxeSource) copyPlainRun();
+    copyPlainRun();
     char c = currentChar = buffer.current();
     if (c == '\n') {
       ++line;
@@ -66,27 +66,48 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
 
 namespace {
 
-// Bytes that the source handler does something special with.
-constexpr std::array<bool, 256> makeSpecialTable() {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {'#', '/', '*', '\'', '"'}) table[c] = true;
+using ByteTable = std::array<bool, 256>;
+
+constexpr ByteTable bytesOf(std::initializer_list<unsigned char> special) {
+  ByteTable table{};
+  for (unsigned char c : special) table[c] = true;
   return table;
 }
-constexpr std::array<bool, 256> kSourceSpecial = makeSpecialTable();
+
+// For each state whose handler may treat runs of bytes alike, the bytes it does something
+// special with; every other byte is plain there.
+constexpr ByteTable kSourceSpecial = bytesOf({'#', '/', '*', '\'', '"'});
+constexpr ByteTable kLineCommentSpecial = bytesOf({'\n'});
+constexpr ByteTable kBlockCommentSpecial = bytesOf({'/'});
+constexpr ByteTable kSingleQuoteSpecial = bytesOf({'\'', '\\'});
+constexpr ByteTable kDoubleQuoteSpecial = bytesOf({'"', '\\'});
+constexpr ByteTable kRegularExpressionSpecial = bytesOf({'/', '\\'});
 
 }  // namespace
 
 // note [plain runs]
-// In source text most bytes are plain: the source handler puts them unchanged (or as a
-// blank outside selected text, whitespace excepted) and changes no state. A run of them,
-// up to the last one before the next special byte, is handled here in one go, exactly as
-// the loop would one by one: same output, same line marks, same position. The run stays
-// inside what the reader holds, so no read is skipped; the run's last byte and everything
-// special still go through the loop and its handlers.
+// Most bytes are plain: in source text the handler puts them unchanged (or as a blank
+// outside selected text, whitespace excepted), inside comments and literals it copies them,
+// and nothing changes state. A run of them, up to the last one before the next special
+// byte, is handled here in one go, exactly as the loop would one by one: same output, same
+// line marks, same position. The run stays inside what the reader holds, so no read is
+// skipped; the run's last byte and everything special still go through the loop and its
+// handlers, and so does the byte after an escaping backslash.
 void Ondrel::copyPlainRun() {
+  const ByteTable* special;
+  switch (state) {
+    case State::HaxeSource: special = &kSourceSpecial; break;
+    case State::LineComment: special = &kLineCommentSpecial; break;
+    case State::BlockComment: special = &kBlockCommentSpecial; break;
+    case State::SingleQuote: special = &kSingleQuoteSpecial; break;
+    case State::DoubleQuote: special = &kDoubleQuoteSpecial; break;
+    case State::RegularExpression: special = &kRegularExpressionSpecial; break;
+    default: return;
+  }
+  if (escapePending_) return;
   std::string_view ahead = buffer.ahead();
   size_t n = 0;
-  while (n < ahead.size() && !kSourceSpecial[static_cast<unsigned char>(ahead[n])]) ++n;
+  while (n < ahead.size() && !(*special)[static_cast<unsigned char>(ahead[n])]) ++n;
   if (n < 2) return;
   std::string_view run = ahead.substr(0, n - 1);
   for (size_t i = 0; i < run.size(); ++i) {
@@ -95,7 +116,7 @@ void Ondrel::copyPlainRun() {
       lineStarts->push_back(charIndex + i);
     }
   }
-  if (allActive()) {
+  if (state != State::HaxeSource || allActive()) {
     if (!toOutputStream) {
       outputText.append(run);
     } else if (bufferedOutput_ != nullptr) {

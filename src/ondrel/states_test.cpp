@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ondrel/lib.h"
+#include "ondrel/test_streams.h"
 
 namespace ondrel {
 
@@ -52,6 +53,34 @@ TEST(SourceScanner, EndOfInputInsideAConstructNamesIt) {
     } catch (const UnexpectedEOFException& e) {
       EXPECT_STREQ(e.what(), c.message) << c.text;
     }
+  }
+}
+
+TEST(SourceScanner, LongLiteralsAndCommentsWithEscapesAtEveryOffset) {
+  std::string literals = "\"";
+  for (int i = 0; i < 20000; ++i) literals += i % 7 ? "ab\\\"c" : "\\\\";
+  literals += "\" // ";
+  for (int i = 0; i < 20000; ++i) literals += "text / * ";
+  literals += "\n/* ";
+  for (int i = 0; i < 20000; ++i) literals += "* / x ";
+  literals += "*/ ~/";
+  for (int i = 0; i < 20000; ++i) literals += "x\\/y";
+  literals += "/ '";
+  for (int i = 0; i < 20000; ++i) literals += "\\'\\\\";
+  literals += "' ";
+  for (size_t chunk : {size_t{1} << 20, size_t{997}}) {
+    TextInputStream in(literals + "# end", chunk);
+    TextOutputStream out;
+    Ondrel processor;
+    connectStreams(processor, in, out);
+    try {
+      processor.preprocess(true);
+      ADD_FAILURE() << "the '#' must be seen in source text";
+    } catch (const InvalidDirectiveException& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 2), "2:");
+    }
+    processor.flushOutput();
+    EXPECT_TRUE(out.text == literals + "     ") << "output differs";  // "# end" as blanks
   }
 }
 
