@@ -125,7 +125,7 @@ ParsedArguments parseCgtcArguments(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* chosen = nullptr;
     std::string value;
     bool hasInlineValue = false;
     if (arg[1] == '-') {
@@ -136,36 +136,36 @@ ParsedArguments parseCgtcArguments(const std::vector<std::string>& args) {
         name.resize(eq);
         hasInlineValue = true;
       }
-      spec = findLong(name);
+      chosen = findLong(name);
     } else if (arg.size() == 2) {
-      spec = findShort(arg[1]);
+      chosen = findShort(arg[1]);
     }
-    if (!spec) {
+    if (!chosen) {
       parsed.problems.push_back(zorvik::format("unknown option {}", arg));
       continue;
     }
     bool repeated = false;
-    for (const OptionSpec* s : seen) repeated = repeated || s == spec;
-    if (repeated) parsed.problems.push_back(zorvik::format("option --{} is given twice", spec->longName));
-    seen.push_back(spec);
-    if (!spec->valueName) {
+    for (const OptionSpec* s : seen) repeated = repeated || s == chosen;
+    if (repeated) parsed.problems.push_back(zorvik::format("option --{} is given twice", chosen->longName));
+    seen.push_back(chosen);
+    if (!chosen->valueName) {
       if (hasInlineValue)
-        parsed.problems.push_back(zorvik::format("option --{} takes no value", spec->longName));
-      parsed.options.*(spec->flag) = true;
+        parsed.problems.push_back(zorvik::format("option --{} takes no value", chosen->longName));
+      parsed.options.*(chosen->flag) = true;
       continue;
     }
     if (!hasInlineValue) {
       if (i + 1 >= args.size()) {
         parsed.problems.push_back(
-            zorvik::format("option --{} needs a value ({})", spec->longName, spec->valueName));
+            zorvik::format("option --{} needs a value ({})", chosen->longName, chosen->valueName));
         continue;
       }
       value = args[++i];
     }
     if (value.empty())
       parsed.problems.push_back(
-          zorvik::format("option --{} needs a value ({})", spec->longName, spec->valueName));
-    parsed.options.*(spec->value) = value;
+          zorvik::format("option --{} needs a value ({})", chosen->longName, chosen->valueName));
+    parsed.options.*(chosen->value) = value;
   }
   if (!parsed.options.help && parsed.options.grammarPath.empty())
     parsed.problems.push_back("no grammar file given");
