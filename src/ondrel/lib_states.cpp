@@ -4,6 +4,7 @@
 // dispatch and the source handler into the loop.
 
 #include <array>
+#include <initializer_list>
 
 #include "ondrel/charclass.h"
 #include "ondrel/lib.h"
@@ -42,7 +43,8 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   readingElseif_ = false;
   toOutputStream = toOutputStream_;
 
-  // The hot loop: one character in, exactly one character out.
+  // The hot loop: one character in, exactly one character out; runs of plain bytes in one
+  // go (note [plain runs]).
   while (!buffer.atEnd()) {
     copyPlainRun();
     char c = currentChar = buffer.current();
