@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/charclass.h"
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
+#include "ondrel/shape.h"
 #include "pellory/pellory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,10 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ondrel::PreprocessException&) {
     return 0;
   }
-  if (output.size() != input.size()) std::abort();
-  for (size_t i = 0; i < input.size(); ++i) {
-    bool kept = output[i] == input[i];
-    if (ondrel::isWhitespace(input[i]) ? !kept : !(kept || output[i] == ' ')) std::abort();
-  }
+  if (ondrel::firstMisplacedByte(input, output) != std::string_view::npos) std::abort();
   return 0;
 }

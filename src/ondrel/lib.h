@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ondrel/exceptions.h"
@@ -117,6 +118,16 @@ class Ondrel {
       putToStream(c);
     } else {
       outputText += c;
+    }
+  }
+  // The same for a run of characters that come out unchanged.
+  void putRunToStreamOrText(std::string_view run) {
+    if (!toOutputStream) {
+      outputText.append(run);
+    } else if (bufferedOutput_ != nullptr) {
+      bufferedOutput_->write(run.data(), run.size());
+    } else {
+      output->write(run.data(), run.size());
     }
   }
   void putToStream(char c) {

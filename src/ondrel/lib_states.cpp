@@ -119,13 +119,7 @@ void Ondrel::copyPlainRun() {
     }
   }
   if (state != State::HaxeSource || allActive()) {
-    if (!toOutputStream) {
-      outputText.append(run);
-    } else if (bufferedOutput_ != nullptr) {
-      bufferedOutput_->write(run.data(), run.size());
-    } else {
-      output->write(run.data(), run.size());
-    }
+    putRunToStreamOrText(run);
   } else {
     for (char c : run) putToStreamOrText(isWhitespace(c) ? c : ' ');
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ondrel/shape.h"
 #include "ondrel/test_streams.h"
 
 namespace ondrel {
@@ -50,6 +51,14 @@ TEST(Ondrel, StreamRunWritesToTheOutputStream) {
   again.setOutputStream(&out);
   again.buffer.load(again.input, 16, 1);
   EXPECT_EQ(again.preprocess(true), "");
+}
+
+TEST(OutputShape, FirstMisplacedByte) {
+  const size_t none = std::string_view::npos;
+  EXPECT_EQ(firstMisplacedByte("a b\n", "  b\n"), none);
+  EXPECT_EQ(firstMisplacedByte("a b\n", "a x\n"), 2u);   // neither kept nor blanked
+  EXPECT_EQ(firstMisplacedByte("a\tb", "a  b"), 1u);     // whitespace must stay
+  EXPECT_EQ(firstMisplacedByte("abc", "ab"), 2u);         // shorter output
 }
 
 TEST(PreprocessException, ColumnCountsFromTheLastNewline) {

@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
-#include "ondrel/charclass.h"
 #include "ondrel/lib.h"
+#include "ondrel/run_binary.h"
+#include "ondrel/shape.h"
 #include "ondrel/test_grammar.h"
 
 namespace ondrel {
@@ -32,13 +31,6 @@ std::string findStdLibrary() {
   return "";
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 TEST(HaxeStandardLibrary, EveryFileKeepsItsShape) {
@@ -52,7 +44,7 @@ TEST(HaxeStandardLibrary, EveryFileKeepsItsShape) {
   size_t files = 0, failures = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".hx") continue;
-    std::string input = slurp(entry.path());
+    std::string input = testing::readFile(entry.path().string());
     ++files;
     for (const auto& defines : defineSets) {
       std::string output;
@@ -63,14 +55,7 @@ TEST(HaxeStandardLibrary, EveryFileKeepsItsShape) {
         EXPECT_TRUE(std::regex_match(e.what(), errorLine)) << entry.path() << ": " << e.what();
         continue;
       }
-      ASSERT_EQ(output.size(), input.size()) << entry.path();
-      for (size_t i = 0; i < input.size(); ++i) {
-        bool kept = output[i] == input[i];
-        if (isWhitespace(input[i]) ? !kept : !(kept || output[i] == ' ')) {
-          ADD_FAILURE() << entry.path() << " byte " << i;
-          break;
-        }
-      }
+      EXPECT_EQ(firstMisplacedByte(input, output), std::string_view::npos) << entry.path();
     }
   }
   EXPECT_GT(files, 100u);
