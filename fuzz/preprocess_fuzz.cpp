@@ -36,11 +36,6 @@ std::vector<std::string> splitDefines(std::string_view section) {
   return defines;
 }
 
-// The model blanks every unselected byte but whitespace, comments and literals included,
-// and treats the byte that ends a bare condition as source text; until the scanner does
-// both, only the shape is checked.
-constexpr bool kCheckAgainstModel = false;
-
 [[noreturn]] void fail(const char* what, size_t at) {
   std::fprintf(stderr, "%s at byte %zu of the text\n", what, at);
   std::abort();
@@ -69,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   size_t misplaced = ondrel::firstMisplacedByte(input, output);
   if (misplaced != std::string_view::npos) fail("output out of shape", misplaced);
-  if (!kCheckAgainstModel) return 0;
   fuzzmodel::Defines model(defines);
   size_t wrong = fuzzmodel::firstWrongByte(input, output, fuzzmodel::modelVerdicts(input, model));
   if (wrong != std::string_view::npos) fail("output differs from the model", wrong);

@@ -59,7 +59,7 @@ struct Defines {
       std::string name = entry.substr(0, eq);
       for (char& c : name)
         if (c == '-') c = '_';
-      bool plain = eq == std::string::npos || entry.size() > eq + 1;
+      bool plain = eq == std::string::npos && name == entry;
       (plain ? names : unclear).push_back(name);
     }
   }
