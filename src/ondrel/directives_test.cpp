@@ -52,7 +52,14 @@ TEST_F(Directives, SelectedTextKeepsItsPlace) {
       {"#if !AB hi #end", {"AB"}, blanks(15)},
       {"a#if(A)b#end", {"A"}, "a" + blanks(6) + "b" + blanks(4)},
       {"#if\nA\nx\n#end", {"A"}, "   \n \nx\n    "},  // the condition runs across lines
-      {"#if A;\nx\n#end", {"A"}, "      \nx\n    "},  // the ';' ends and joins the condition
+      // The character that ends a bare condition is source text.
+      {"#if A;\nx\n#end", {"A"}, "     ;\nx\n    "},
+      {"#if A;\nx\n#end", {}, "      \n \n    "},
+      {"#if A//c #end\nx\n#end", {"A"}, "     //c #end\nx\n    "},
+      {"#if A/* #end */x#end", {"A"}, "     /* #end */x    "},
+      {"#if A#end x", {}, blanks(9) + " x"},
+      {"#if A#else x#end", {}, blanks(11) + "x" + blanks(4)},
+      {"#if A)x #end", {"A"}, "     )x     "},
       {"#if A\n#error\n#end", {}, "     \n      \n    "},
       {"#if A\n#if B\n#error\n#end\n#end", {"B"}, "     \n     \n      \n    \n    "},
       {"#if target.sys x #end", {"target.sys"}, blanks(15) + "x" + blanks(5)},
@@ -174,8 +181,8 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
 }
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
-  EXPECT_EQ(errorOf("#if X\n#if A) x\n#end\n#end").rfind(
-                "2: character 7 : Invalid conditional expression ' A)': Parse error: ", 0),
+  EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
+                "2: character 10 : Invalid conditional expression ' (A B)': ", 0),
             0u);
   std::string message = errorOf("#if (AB XY) x #end");
   EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "
