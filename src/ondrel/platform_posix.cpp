@@ -168,6 +168,9 @@ std::string canonicalPath(const std::string& path) {
 }
 
 void makeDirectories(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && pathKind(path) == PathKind::Directory)) {
+    return;  // the usual case: only the last folder was missing, or none
+  }
   // Each prefix ending before a '/' in turn, then the whole path; no recursion.
   for (size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
