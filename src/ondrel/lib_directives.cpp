@@ -113,21 +113,4 @@ void Ondrel::handleConditionParenthesized(char c) {
   }
 }
 
-// In a chain #if / #elseif / #else the first branch whose condition holds is selected, and
-// no later one. Conditions are evaluated in unselected text too: a malformed one is an error
-// wherever it stands.
-void Ondrel::completeCondition() {
-  bool value = evaluateCondition(directiveText);
-  if (readingElseif_) {
-    IfState& block = ifStack.back();
-    setSelected(block, value && !block.branchTaken);
-    block.branchTaken = block.branchTaken || value;
-  } else {
-    ifStack.push_back(IfState{value, false, value});
-    if (!value) ++unselectedBlocks;
-  }
-  readingElseif_ = false;
-  state = State::HaxeSource;
-}
-
 }  // namespace ondrel

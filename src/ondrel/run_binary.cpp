@@ -1,10 +1,12 @@
 #include "ondrel/run_binary.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,21 +40,15 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::string& workDir, const std::string& stdinText) {
-  // Files rather than pipes: no deadlock however much either side writes.
-  std::string scratch = makeTempDir();
-  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
-              errPath = scratch + "/stderr";
-  writeFile(inPath, stdinText);
+namespace {
 
+// Runs `argv` in a child whose standard streams are `in`, `out` and `err`.
+int forkExec(const std::string& binary, const std::vector<std::string>& args,
+             const std::string& workDir, int in, int out, int err) {
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int in = ::open(inPath.c_str(), O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -63,10 +59,34 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+int statusToCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& workDir, const std::string& stdinText) {
+  // Files rather than pipes: no deadlock however much either side writes.
+  std::string scratch = makeTempDir();
+  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
+              errPath = scratch + "/stderr";
+  writeFile(inPath, stdinText);
+  int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the stream files");
+  pid_t child = forkExec(binary, args, workDir, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
   int status = 0;
   ::waitpid(child, &status, 0);
   RunResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = statusToCode(status);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   ::unlink(inPath.c_str());
@@ -74,6 +94,50 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
   ::unlink(errPath.c_str());
   ::rmdir(scratch.c_str());
   return result;
+}
+
+Child startBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& workDir) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  int null = ::open("/dev/null", O_WRONLY);
+  ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
+  Child child;
+  child.pid = forkExec(binary, args, workDir, pipeFds[0], null, null);
+  child.stdinFd = pipeFds[1];
+  ::close(pipeFds[0]);
+  ::close(null);
+  return child;
+}
+
+int waitChild(Child& child) {
+  if (child.stdinFd >= 0) ::close(child.stdinFd);
+  child.stdinFd = -1;
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  return statusToCode(status);
+}
+
+int runShell(const std::string& script, const std::string& workDir) {
+  int in = ::open("/dev/null", O_RDONLY);
+  pid_t child = forkExec("/bin/sh", {"-c", script}, workDir, in, 2, 2);
+  ::close(in);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return statusToCode(status);
+}
+
+std::vector<std::string> listNames(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot list " + path);
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace ondrel::testing
