@@ -117,7 +117,8 @@ int createTemporaryBeside(const std::string& target, std::string& tempPath, int&
       if (exists) {
         // The owner first: changing it may clear set-id bits that the mode then restores.
         // Either may fail for an ordinary user; the file is theirs then, as a new one would be.
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) { /* keep our own */ }
+        bool ours = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
+        if (!ours && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) { /* keep our own */ }
         if (::fchmod(fd, existing.st_mode & 07777) != 0) { /* keep the default */ }
       }
       return fd;
