@@ -197,7 +197,8 @@ TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
 
   RunResult directory = run({".", "/so"});
   EXPECT_EQ(directory.exitCode, 1);
-  EXPECT_EQ(directory.out, "IOError: Cannot read '.': Is a directory\n");
+  EXPECT_EQ(directory.out,
+            "IOError: Input '.' is a directory: name an output directory with /o:, not /so\n");
 }
 
 TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {
