@@ -1,38 +1,66 @@
 #include "ondrel/run_binary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32  // run_binary_windows.cpp starts processes the Windows way
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace ondrel::testing {
 
+#ifndef _WIN32
 std::string makeTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base ? base : "/tmp") + "/ondrel-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+#endif
 
 void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // By the UTF-8 name, also where the system takes wide names.
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
+namespace fs = std::filesystem;
+
+void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
+
+void removeTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(fs::u8path(path), ignored);
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
+}
+
+void makeAlias(const std::string& existing, const std::string& alias) {
+#ifdef _WIN32
+  fs::create_hard_link(fs::u8path(existing), fs::u8path(alias));
+#else
+  fs::create_symlink(fs::u8path(existing), fs::u8path(alias));
+#endif
+}
+
+#ifndef _WIN32
 bool fileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
@@ -75,5 +103,7 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
   ::rmdir(scratch.c_str());
   return result;
 }
+
+#endif
 
 }  // namespace ondrel::testing

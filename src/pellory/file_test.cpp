@@ -25,7 +25,8 @@ std::string loadReport(const std::vector<uint8_t>& bytes) {
 
 // The report of the load error with `cause` ("kind: message") as its one cause.
 std::string wrapped(const std::string& cause) {
-  return std::string("Error: Problem loading GOLD .cgt file\n\n") + cause + "\n";
+  const std::string end = zorvik::kLineEnd;
+  return "Error: Problem loading GOLD .cgt file" + end + end + cause + end;
 }
 
 template <class Row>
@@ -95,9 +96,15 @@ TEST(GoldFile, FileThatCannotBeReadIsALoadErrorNamingIt) {
     GoldFile file(::testing::TempDir());
     FAIL();
   } catch (...) {
+#ifdef _WIN32  // a directory cannot be opened as a file there
+    EXPECT_EQ(
+        zorvik::describeError(std::current_exception()),
+        wrapped("IOError: Cannot open file \"" + ::testing::TempDir() + "\": Permission denied"));
+#else
     EXPECT_EQ(
         zorvik::describeError(std::current_exception()),
         wrapped("IOError: Cannot read file \"" + ::testing::TempDir() + "\": Is a directory"));
+#endif
   }
 }
 
@@ -239,7 +246,8 @@ TEST(GoldFile, RecordShapesFollowTheirFieldCounts) {
 TEST(GoldFile, EveryCutOfAValidFileIsALoadErrorWithACause) {
   const std::vector<uint8_t> full = smallGrammar();
   ASSERT_EQ(loadReport(full), "loaded");
-  const std::string outer = "Error: Problem loading GOLD .cgt file\n\n";
+  const std::string outer =
+      std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd + zorvik::kLineEnd;
   for (size_t length = 0; length < full.size(); ++length) {
     std::string report = loadReport(std::vector<uint8_t>(full.begin(), full.begin() + length));
     ASSERT_EQ(report.compare(0, outer.size(), outer), 0) << length << ": " << report;
@@ -249,7 +257,8 @@ TEST(GoldFile, EveryCutOfAValidFileIsALoadErrorWithACause) {
 
 TEST(GoldFile, EveryCorruptedByteLoadsOrIsALoadErrorWithACause) {
   const std::vector<uint8_t> full = smallGrammar();
-  const std::string outer = "Error: Problem loading GOLD .cgt file\n\n";
+  const std::string outer =
+      std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd + zorvik::kLineEnd;
   for (size_t at = 0; at < full.size(); ++at) {
     for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(full[at] + 1), uint8_t{0x80}}) {
       std::vector<uint8_t> bytes = full;

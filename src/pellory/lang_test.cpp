@@ -55,14 +55,15 @@ TEST(GoldLanguage, TheFirstSymbolOfEachKindIsTaken) {
 }
 
 TEST(GoldLanguage, MissingEofOrErrorSymbolIsAnUnwrappedError) {
+  const std::string end = zorvik::kLineEnd;
   struct Case {
     std::initializer_list<GoldSymbolType> kinds;
-    const char* report;
+    std::string report;
   };
   const Case cases[] = {
-      {{}, "Error: No symbol found by getSymbolIndexByType for type 3\n"},
-      {{T::Error, T::Terminal}, "Error: No symbol found by getSymbolIndexByType for type 3\n"},
-      {{T::Terminal, T::Eof}, "Error: No symbol found by getSymbolIndexByType for type 7\n"},
+      {{}, "Error: No symbol found by getSymbolIndexByType for type 3" + end},
+      {{T::Error, T::Terminal}, "Error: No symbol found by getSymbolIndexByType for type 3" + end},
+      {{T::Terminal, T::Eof}, "Error: No symbol found by getSymbolIndexByType for type 7" + end},
   };
   for (const Case& c : cases) {
     try {

@@ -13,16 +13,18 @@ namespace zorvik {
 TEST(TopLevel, WritesKindMessageAndEachCause) {
   auto inner = std::make_exception_ptr(IoError("Cannot open file \"x.cgt\""));
   auto outer = std::make_exception_ptr(Error("Problem loading GOLD .cgt file", inner));
-  EXPECT_EQ(describeError(outer),
-            "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"x.cgt\"\n");
+  const std::string end = kLineEnd;
+  EXPECT_EQ(describeError(outer), "Error: Problem loading GOLD .cgt file" + end + end +
+                                      "IOError: Cannot open file \"x.cgt\"" + end);
   EXPECT_EQ(describeError(std::make_exception_ptr(std::runtime_error("plain"))),
-            "Exception: plain\n");
+            "Exception: plain" + end);
 }
 
 TEST(TopLevel, EveryCauseOfALongChainIsWritten) {
   std::exception_ptr chain = std::make_exception_ptr(Error("root"));
   for (int i = 0; i < 1000; ++i) chain = std::make_exception_ptr(Error("wrap", chain));
-  EXPECT_EQ(describeError(chain).size(), 1000 * 13 + 12);
+  const size_t end = std::string(kLineEnd).size();
+  EXPECT_EQ(describeError(chain).size(), 1000 * (11 + 2 * end) + 11 + end);
 }
 
 TEST(ExecPath, DirectoryPartKeepsTheSeparator) {
@@ -31,7 +33,12 @@ TEST(ExecPath, DirectoryPartKeepsTheSeparator) {
   EXPECT_EQ(directoryOf("ondrel"), "");
   std::string self = getExecFilePath();
   ASSERT_FALSE(self.empty());
+#ifdef _WIN32
+  EXPECT_EQ(self.substr(1, 2), ":/") << self;  // a drive, and forward slashes throughout
+  EXPECT_EQ(self.find('\\'), std::string::npos) << self;
+#else
   EXPECT_EQ(self.front(), '/');
+#endif
   EXPECT_TRUE(endsWith(getExecPath(), "/"));
 }
 
