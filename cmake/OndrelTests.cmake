@@ -1,7 +1,7 @@
 # ondrel_test_binary(NAME LIBRARY SOURCES...)
 # One GoogleTest binary per library; every case shows up in CTest on its own.
 function(ondrel_test_binary name library)
-  if(NOT ONDREL_TESTS)
+  if(NOT ONDREL_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARGN})

@@ -2,7 +2,7 @@
 # toolchain: GoogleTest built for the target, and the grammar compiler built for the build
 # machine so that compiling the grammar does not depend on the emulator.
 
-if(NOT ONDREL_TESTS STREQUAL "OFF")  # ON, or AUTO where it is wanted when found
+if(ONDREL_TESTS STREQUAL "AUTO" OR ONDREL_TESTS)
   # Debian ships GoogleTest's sources; build them with the cross compiler.
   set(ONDREL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -1,16 +1,47 @@
-// Any bytes through the preprocessor: it may reject them with a preprocessing error, but
-// never crash, and every output keeps the input's length and its whitespace in place.
+// Any bytes through the preprocessor with any define list. A run either throws one
+// PreprocessException or returns an output that keeps the input's length, its whitespace in
+// place and every byte the input's or a blank; and every byte whose fate the independent
+// model (selection_model.h) can tell comes out as the model says: selected text copied,
+// directives and unselected text blank apart from whitespace.
+//
+// Input layout: the first byte is the length of the define section that follows (cut to
+// what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
+// the text.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
 #include "ondrel/shape.h"
 #include "pellory/pellory.h"
+#include "selection_model.h"
+
+namespace {
+
+std::vector<std::string> splitDefines(std::string_view section) {
+  std::vector<std::string> defines;
+  size_t start = 0;
+  while (start < section.size()) {
+    size_t end = section.find('\n', start);
+    if (end == std::string_view::npos) end = section.size();
+    if (end > start) defines.emplace_back(section.substr(start, end - start));
+    start = end + 1;
+  }
+  return defines;
+}
+
+[[noreturn]] void fail(const char* what, size_t at) {
+  std::fprintf(stderr, "%s at byte %zu of the text\n", what, at);
+  std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool loaded = [] {
@@ -20,18 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)loaded;
   if (size == 0) return 0;
-  // The first byte chooses the defined identifiers.
-  std::vector<std::string> defines;
-  const char* names[] = {"A", "B", "C", "target.sys", "_x"};
-  for (int bit = 0; bit < 5; ++bit)
-    if (data[0] & (1 << bit)) defines.push_back(names[bit]);
-  std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  size_t defineLength = data[0] < bytes.size() ? data[0] : bytes.size();
+  std::vector<std::string> defines = splitDefines(bytes.substr(0, defineLength));
+  std::string input(bytes.substr(defineLength));
+
   std::string output;
   try {
     output = ondrel::Ondrel::preprocessString(input, defines);
   } catch (const ondrel::PreprocessException&) {
     return 0;
   }
-  if (ondrel::firstMisplacedByte(input, output) != std::string_view::npos) std::abort();
+  size_t misplaced = ondrel::firstMisplacedByte(input, output);
+  if (misplaced != std::string_view::npos) fail("output out of shape", misplaced);
+  fuzzmodel::Defines model(defines);
+  size_t wrong = fuzzmodel::firstWrongByte(input, output, fuzzmodel::modelVerdicts(input, model));
+  if (wrong != std::string_view::npos) fail("output differs from the model", wrong);
   return 0;
 }

@@ -44,6 +44,7 @@ CmdSwitches::CmdSwitches(const std::vector<std::string>& args, Console console) 
   addSwitch(parser_, inFile_, "i", "Input filename", ArgFlag::Switchless);
   addSwitch(parser_, outFile_, "o", "Output filename");
   addSwitch(parser_, defines_, "d", "Define identifier");
+  parser_.absolutePathsAreSwitchless = true;
   shouldExit_ = parseAndDecide(args, console);
   std::fflush(console.err);
   std::fflush(console.out);

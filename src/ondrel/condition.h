@@ -1,27 +1,35 @@
 #pragma once
-// The condition grammar and the one tokeniser and parser that every #if condition shares.
+// The condition grammar, shared read-only by every thread, and the tokeniser and parser that
+// each thread keeps for its own conditions.
 
 #include <memory>
 
+#include "pellory/lexer.h"
+#include "pellory/parser.h"
+
 namespace pellory {
 class GoldLanguage;
-class GoldLexer;
-class GoldParser;
 }  // namespace pellory
 
 namespace ondrel {
 
-/// Loads the grammar "expr" from the language directory (beside the executable unless set)
-/// and makes the shared tokeniser and parser. Throws the grammar's load error. Call once,
-/// before any condition is evaluated; a second call loads again.
+/// Loads the grammar "expr" from the language directory (beside the executable unless set).
+/// Throws the grammar's load error. Call once, before any condition is evaluated and before
+/// threads that evaluate conditions start; a second call loads again.
 void initialiseConditions();
 
-/// The shared objects, made by initialiseConditions(); zorvik::Error before that.
+/// The shared grammar, loaded by initialiseConditions(); zorvik::Error before that. Never
+/// changed while conditions are evaluated, so any number of threads may read it.
 struct ConditionEngine {
   std::shared_ptr<const pellory::GoldLanguage> exprLanguage;  // the condition grammar
-  std::unique_ptr<pellory::GoldLexer> exprLexer;              // tokenises every condition
-  std::unique_ptr<pellory::GoldParser> exprParser;            // parses every condition
 };
 ConditionEngine& conditionEngine();
+
+/// The calling thread's tokeniser and parser, reused by every condition of that thread.
+struct ConditionWorkspace {
+  pellory::GoldLexer lexer;    // tokenises the thread's conditions
+  pellory::GoldParser parser;  // parses the thread's conditions
+};
+ConditionWorkspace& conditionWorkspace();
 
 }  // namespace ondrel

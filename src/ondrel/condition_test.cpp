@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
@@ -83,6 +85,34 @@ TEST_F(Condition, MalformedConditionsCarryTheParserError) {
   }
   // The shared tokeniser and parser start afresh for the next condition.
   EXPECT_TRUE(eval(" (AB)", {"AB"}));
+}
+
+// Several runs at once in different threads share the grammar and nothing else: each gets
+// the output it would get alone. The sanitizer build checks for races on shared state.
+TEST_F(Condition, RunsInSeveralThreadsAtOnce) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) {
+    source += "#if (A && !B || (C))\na\n#elseif !D\nd\n#else\ne\n#end\n";
+  }
+  const std::vector<Defines> defineSets = {{}, {"A"}, {"A", "B"}, {"D"}, {"C", "D"}, {"B", "D"}};
+  std::vector<std::string> expected;
+  for (const Defines& d : defineSets) expected.push_back(Ondrel::preprocessString(source, d));
+
+  constexpr size_t kThreads = 6;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t round = 0; round < 20; ++round) {
+        size_t which = (t + round) % defineSets.size();
+        if (Ondrel::preprocessString(source, defineSets[which]) != expected[which]) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 }  // namespace ondrel

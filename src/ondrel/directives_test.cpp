@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ondrel/charclass.h"
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
@@ -51,17 +52,49 @@ TEST_F(Directives, SelectedTextKeepsItsPlace) {
       {"#if !AB hi #end", {"AB"}, blanks(15)},
       {"a#if(A)b#end", {"A"}, "a" + blanks(6) + "b" + blanks(4)},
       {"#if\nA\nx\n#end", {"A"}, "   \n \nx\n    "},  // the condition runs across lines
-      {"#if A;\nx\n#end", {"A"}, "      \nx\n    "},  // the ';' ends and joins the condition
+      // The character that ends a bare condition is source text.
+      {"#if A;\nx\n#end", {"A"}, "     ;\nx\n    "},
+      {"#if A;\nx\n#end", {}, "      \n \n    "},
+      {"#if A//c #end\nx\n#end", {"A"}, "     //c #end\nx\n    "},
+      {"#if A/* #end */x#end", {"A"}, "     /* #end */x    "},
+      {"#if A#end x", {}, blanks(9) + " x"},
+      {"#if A#else x#end", {}, blanks(11) + "x" + blanks(4)},
+      {"#if A)x #end", {"A"}, "     )x     "},
       {"#if A\n#error\n#end", {}, "     \n      \n    "},
       {"#if A\n#if B\n#error\n#end\n#end", {"B"}, "     \n     \n      \n    \n    "},
-      {"#if X\n\ta / b \"s\" c;\n#end", {}, "     \n\t  /   \"s\"   \n    "},
-      {"#if X\n'#end' // #end\n#end", {}, "     \n'#end' // #end\n    "},
       {"#if target.sys x #end", {"target.sys"}, blanks(15) + "x" + blanks(5)},
       {"#if target.sys x #end", {"target"}, blanks(21)},
       {"#if !!AB x #end", {"AB"}, blanks(9) + "x" + blanks(5)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.text, c.defines), c.output) << c.text;
+  }
+}
+
+// Unselected text comes out blank whatever its lexical state, whitespace excepted; the
+// states are still followed, so a '#' inside an unselected literal or comment is no
+// directive.
+TEST_F(Directives, UnselectedTextIsBlankInEveryState) {
+  const char* bodies[] = {
+      "\ta / b \"s\" c;\r\n",
+      "'#end' // #end\n",
+      "/** doc #end */ var x = 4 / 2;\n",
+      "var r = ~/a#end\\/b/g; s = \"\\\"#end\";\n",
+      "x = a /* c */* 2; // c\r y = 8 /**//2;\n",
+      "/*/ #end */ '\\'' \"\t\"\n",
+  };
+  for (const char* body : bodies) {
+    std::string blanked;
+    for (const char* p = body; *p != '\0'; ++p) blanked += isWhitespace(*p) ? *p : ' ';
+    const char* wraps[][2] = {
+        {"#if X\n", "#end"}, {"#if A\n#else\n", "#end"}, {"#if X #if A\n", "#end #end"}};
+    for (const auto& wrap : wraps) {
+      std::string before = wrap[0], after = wrap[1];
+      std::string text = before + body + after;
+      std::string expected = before + blanked + after;
+      for (char& c : expected) c = isWhitespace(c) ? c : ' ';
+      EXPECT_EQ(run(text, {"A"}), expected) << text;
+    }
   }
 }
 
@@ -148,8 +181,8 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
 }
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
-  EXPECT_EQ(errorOf("#if X\n#if A) x\n#end\n#end").rfind(
-                "2: character 7 : Invalid conditional expression ' A)': Parse error: ", 0),
+  EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
+                "2: character 10 : Invalid conditional expression ' (A B)': ", 0),
             0u);
   std::string message = errorOf("#if (AB XY) x #end");
   EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "

@@ -158,6 +158,20 @@ TEST_F(OndrelCli, CopiesInputWithoutDirectivesByteForByte) {
   EXPECT_EQ(readFile(path("out.hx")), "");
 }
 
+TEST_F(OndrelCli, AbsolutePathIsTheInput) {
+  writeFile(path("my-file.hx"), "#if A a #else b #end\n");
+  std::string absolute = path("my-file.hx");  // begins with "/" and holds more of them
+#ifndef _WIN32  // where it begins with a drive letter
+  ASSERT_EQ(absolute[0], '/');
+#endif
+  RunResult r = run({absolute, "/so", "/d:A"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "      a" + std::string(13, ' ') + "\n");
+  writeFile(path("bad.hx"), "#end");
+  RunResult bad = run({path("bad.hx"), "/so"});
+  EXPECT_EQ(bad.out, path("bad.hx") + ":1: character 4 : '#end' without matching '#if'" + kLineEnd);
+}
+
 TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
   RunResult piped = run({"/si", "/so"}, "x\n/*hello");
   EXPECT_EQ(piped.exitCode, 1);

@@ -81,6 +81,64 @@ TEST_P(AgainstHaxe, SameLinesAsTheOriginal) {
   std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
 }
 
+// Unselected branches holding strings, regular expressions, divisions and doc comments
+// come out blank, and the lexical forms haxe reads in one way are read in that way: the
+// original under -D and ondrel's output print the same.
+const char* const kUnselectedPrograms[] = {
+    R"(class Main {
+    /** Shown only with A. */
+    #if A
+    /** The doc of f, unselected without A. */
+    static function f() return "a/b" + 'c' + ~/x\/y/.match("x/y");
+    #else
+    static function f() return "none";
+    #end
+    static function main() {
+        var x = 10;
+        #if B x = Std.int(x / 2); var s = "#end"; var r = ~/a#else/; /* #end */ // #else
+        #elseif A x = Std.int(8 /**//2); trace('#if B');
+        #else x = x * 3 /* c */* 2;
+        #end
+        trace(x);
+        trace(f());
+        #if !B var t = "only without B"; trace(t); #end
+        #if A//c
+        trace("A");#end
+        #if B x++;#end /*/ #end */
+        trace("end " + x); // ends at a carriage return: trace("no");)" "\r" R"(trace("cr");
+    }
+})",
+    R"(class Main {
+    static function main() {
+        #if (A || B)
+        var s = 'single #if C \' " ' + "double \" ' #end";
+        #if C trace(s.length / 2); #else trace(~/[#]end/i.match(s)); #end
+        #else
+        var s = "never\\"; /** doc */ trace(s / 3);
+        #end
+        trace("done");
+    }
+} // a line comment ends the input)",
+};
+
+TEST_F(AgainstHaxe, UnselectedLiteralsAndCommentsComeOutBlank) {
+  for (const char* source : kUnselectedPrograms) {
+    std::string original = makeTempDir(), preprocessed = makeTempDir();
+    writeFile(original + "/Main.hx", source);
+    for (const Defines& defines : kEverySet) {
+      std::string shown = ::testing::PrintToString(defines);
+      std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
+      for (const std::string& d : defines) args.push_back("/d:" + d);
+      RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
+      ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
+      std::string expected = runHaxe(original, defines);
+      EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
+      EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
+    }
+    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, AgainstHaxe,
                          ::testing::Values(Program{"Chains.hx", kEverySet},
                                            Program{"Lexical.hx", kEverySet},

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ondrel/charclass.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
@@ -73,6 +74,9 @@ class Ondrel {
 
   /// True when every open block has its current branch selected (also with none open).
   bool allActive() const { return unselectedBlocks == 0; }
+  /// Emits the current character of source, comment or literal text: itself in selected
+  /// text, a blank elsewhere unless it is whitespace.
+  void putSource(char c) { put(allActive() || isWhitespace(c) ? c : ' '); }
 
   /// Applies a complete directive word ("#if", "#else", "#elseif", "#end", "#error");
   /// throws NoMatchingIfException or ErrorDirectiveException where it does not fit.
@@ -146,6 +150,10 @@ class Ondrel {
   void handleLineComment(char c);
   void handleBlockComment(char c);
   void handleQuoted(char c, char closing);
+  void leaveConstruct() {  // a comment or literal closed at the current character
+    state = State::HaxeSource;
+    sourcePrev_ = 0;
+  }
 
   // Directive and condition states.
   void handlePreprocessorDirective(char c);
@@ -159,6 +167,9 @@ class Ondrel {
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
   BufferedOutputStream* bufferedOutput_ = nullptr;
   bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
+  bool starPending_ = false;    // the previous character was a '*' of a block comment's text
+  char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0
+                                // (note [one construct per byte])
   bool readingElseif_ = false;  // the condition being read belongs to an #elseif
 };
 

@@ -1,17 +1,17 @@
-// Conditions of #if and #elseif: tokenised and parsed with the condition grammar, then
-// evaluated by the names of the tree's nodes.
+// Conditions of #if and #elseif: tokenised and parsed with the condition grammar by the
+// calling thread's tokeniser and parser, evaluated by the names of the tree's nodes, and applied
+// to the open block.
 
 #include <stdexcept>
 
 #include "ondrel/condition.h"
 #include "ondrel/lib.h"
-#include "pellory/lexer.h"
-#include "pellory/parser.h"
 #include "pellory/pellory.h"
 #include "pellory/tokgold.h"
 #include "pellory/utf16.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/perthread.h"
 
 namespace ondrel {
 
@@ -46,20 +46,39 @@ ConditionEngine& conditionEngine() {
 }
 
 void initialiseConditions() {
-  ConditionEngine& engine = engineStorage();
-  engine.exprLanguage = pellory::Pellory::loadLanguage("expr");
-  engine.exprLexer = std::make_unique<pellory::GoldLexer>();
-  engine.exprParser = std::make_unique<pellory::GoldParser>();
+  engineStorage().exprLanguage = pellory::Pellory::loadLanguage("expr");
+}
+
+ConditionWorkspace& conditionWorkspace() {
+  return zorvik::perThread<ConditionWorkspace>();
 }
 
 std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText) {
-  ConditionEngine& engine = conditionEngine();
-  const auto& tokens = engine.exprLexer->lex(conditionText, *engine.exprLanguage, "");
-  engine.exprParser->parse(tokens, *engine.exprLanguage, "", nullptr);
-  if (!engine.exprParser->parseTree) {
+  const pellory::GoldLanguage& language = *conditionEngine().exprLanguage;
+  ConditionWorkspace& workspace = conditionWorkspace();
+  const auto& tokens = workspace.lexer.lex(conditionText, language, "");
+  workspace.parser.parse(tokens, language, "", nullptr);
+  if (!workspace.parser.parseTree) {
     throw zorvik::Error("Internal Error: the parse left no tree");
   }
-  return engine.exprParser->parseTree;
+  return workspace.parser.parseTree;
+}
+
+// In a chain #if / #elseif / #else the first branch whose condition holds is selected, and
+// no later one. Conditions are evaluated in unselected text too: a malformed one is an error
+// wherever it stands.
+void Ondrel::completeCondition() {
+  bool value = evaluateCondition(directiveText);
+  if (readingElseif_) {
+    IfState& block = ifStack.back();
+    setSelected(block, value && !block.branchTaken);
+    block.branchTaken = block.branchTaken || value;
+  } else {
+    ifStack.push_back(IfState{value, false, value});
+    if (!value) ++unselectedBlocks;
+  }
+  readingElseif_ = false;
+  state = State::HaxeSource;
 }
 
 bool Ondrel::evaluateCondition(const std::string& conditionText) {

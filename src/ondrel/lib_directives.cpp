@@ -88,19 +88,18 @@ void Ondrel::handleConditionStart(char c) {
   }
 }
 
-// A bare identifier ends at the first character that cannot belong to it; that character
-// is part of the condition text. A '.' followed by an identifier character joins dotted
-// names such as target.sys.
+// A bare identifier ends at the first character that cannot belong to it. That character
+// is not part of the condition nor of the directive: it is source text and is scanned as
+// such, so "#if A//c" keeps its comment and "#if A#end" closes the block. A '.' followed by
+// an identifier character joins dotted names such as target.sys.
 void Ondrel::handleConditionIdentifier(char c) {
-  directiveText += c;
-  if (isWhitespace(c)) {
-    put(c);
-    return completeCondition();
+  if (isIdentifierChar(static_cast<unsigned char>(c)) ||
+      (c == '.' && isIdentifierChar(buffer.peekNext()))) {
+    directiveText += c;
+    return put(' ');
   }
-  put(' ');
-  if (isIdentifierChar(static_cast<unsigned char>(c))) return;
-  if (c == '.' && isIdentifierChar(buffer.peekNext())) return;
   completeCondition();
+  handleHaxeSource(c);
 }
 
 void Ondrel::handleConditionParenthesized(char c) {
@@ -112,23 +111,6 @@ void Ondrel::handleConditionParenthesized(char c) {
   } else if (c == ')' && --parenDepth == 0) {
     completeCondition();
   }
-}
-
-// In a chain #if / #elseif / #else the first branch whose condition holds is selected, and
-// no later one. Conditions are evaluated in unselected text too: a malformed one is an error
-// wherever it stands.
-void Ondrel::completeCondition() {
-  bool value = evaluateCondition(directiveText);
-  if (readingElseif_) {
-    IfState& block = ifStack.back();
-    setSelected(block, value && !block.branchTaken);
-    block.branchTaken = block.branchTaken || value;
-  } else {
-    ifStack.push_back(IfState{value, false, value});
-    if (!value) ++unselectedBlocks;
-  }
-  readingElseif_ = false;
-  state = State::HaxeSource;
 }
 
 }  // namespace ondrel

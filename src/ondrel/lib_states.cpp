@@ -40,6 +40,8 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   charsWritten = 0;
   parenDepth = 0;
   escapePending_ = false;
+  starPending_ = false;
+  sourcePrev_ = 0;
   readingElseif_ = false;
   toOutputStream = toOutputStream_;
 
@@ -79,7 +81,7 @@ constexpr ByteTable bytesOf(std::initializer_list<unsigned char> special) {
 // For each state whose handler may treat runs of bytes alike, the bytes it does something
 // special with; every other byte is plain there.
 constexpr ByteTable kSourceSpecial = bytesOf({'#', '/', '*', '\'', '"'});
-constexpr ByteTable kLineCommentSpecial = bytesOf({'\n'});
+constexpr ByteTable kLineCommentSpecial = bytesOf({'\n', '\r'});
 constexpr ByteTable kBlockCommentSpecial = bytesOf({'/'});
 constexpr ByteTable kSingleQuoteSpecial = bytesOf({'\'', '\\'});
 constexpr ByteTable kDoubleQuoteSpecial = bytesOf({'"', '\\'});
@@ -88,9 +90,8 @@ constexpr ByteTable kRegularExpressionSpecial = bytesOf({'/', '\\'});
 }  // namespace
 
 // note [plain runs]
-// Most bytes are plain: in source text the handler puts them unchanged (or as a blank
-// outside selected text, whitespace excepted), inside comments and literals it copies them,
-// and nothing changes state. A run of them, up to the last one before the next special
+// Most bytes are plain: the handler puts them unchanged in selected text and as a blank
+// (whitespace excepted) elsewhere, and nothing changes state. A run of them, up to the last one before the next special
 // byte, is handled here in one go, exactly as the loop would one by one: same output, same
 // line marks, same position. The run stays inside what the reader holds, so no read is
 // skipped; the run's last byte and everything special still go through the loop and its
@@ -118,7 +119,7 @@ void Ondrel::copyPlainRun() {
       lineStarts->push_back(charIndex + i);
     }
   }
-  if (state != State::HaxeSource || allActive()) {
+  if (allActive()) {
     putRunToStreamOrText(run);
   } else {
     for (char c : run) putToStreamOrText(isWhitespace(c) ? c : ' ');
@@ -127,8 +128,9 @@ void Ondrel::copyPlainRun() {
   buffer.skip(run.size());
 }
 
+// A line comment may end the input.
 void Ondrel::checkEndOfInput() {
-  if (state != State::HaxeSource) throw UnexpectedEOFException(*this, stateName(state));
+  if (state != State::HaxeSource && state != State::LineComment) throw UnexpectedEOFException(*this, stateName(state));
   if (!ifStack.empty()) throw UnterminatedIfException(*this);
 }
 
@@ -150,61 +152,73 @@ void Ondrel::handleCurrent(char c) {
   }
 }
 
-// Constructs are recognised at their second character by looking one character back:
-// "//" at its second slash, "~/" at the slash, "/*" at the star.
+// note [one construct per byte]
+// Constructs are recognised at their second character by looking one character back: "//"
+// at its second slash, "~/" at the slash, "/*" at the star. The byte looked back at is
+// `sourcePrev_`, the previous byte only when it was plain source text: a byte belongs to
+// one construct only, so the slash that closes a block comment or a regular expression
+// opens no comment ("8 /**//2" is a division, "/* c */* 2" a multiplication), and the star
+// that opens a block comment does not close it ("/*/ x */" is one comment).
 void Ondrel::handleHaxeSource(char c) {
+  char before = sourcePrev_;
+  sourcePrev_ = c;
   switch (c) {
     case '#':
       state = State::PreprocessorDirective;
       directiveText = "#";
+      sourcePrev_ = 0;
       return put(' ');
-    case '/': {
-      int before = buffer.peekPrev();
+    case '/':
       if (before == '/') {
         state = State::LineComment;
       } else if (before == '~') {
         state = State::RegularExpression;
         escapePending_ = false;
       }
-      return put(c);
-    }
+      break;
     case '*':
-      if (buffer.peekPrev() == '/') state = State::BlockComment;
-      return put(c);
+      if (before == '/') {
+        state = State::BlockComment;
+        starPending_ = false;
+      }
+      break;
     case '\'':
       state = State::SingleQuote;
       escapePending_ = false;
-      return put(c);
+      break;
     case '"':
       state = State::DoubleQuote;
       escapePending_ = false;
-      return put(c);
+      break;
     default:
-      return put(allActive() || isWhitespace(c) ? c : ' ');
+      break;
   }
+  putSource(c);
 }
 
+// A line feed or a carriage return ends the comment.
 void Ondrel::handleLineComment(char c) {
-  put(c);
-  if (c == '\n') state = State::HaxeSource;
+  putSource(c);
+  if (c == '\n' || c == '\r') leaveConstruct();
 }
 
-// The star of the opening may close the comment too: "/*/" is a whole comment.
+// Closes at a slash right after a star of the comment's own text.
 void Ondrel::handleBlockComment(char c) {
-  put(c);
-  if (c == '/' && buffer.peekPrev() == '*') state = State::HaxeSource;
+  putSource(c);
+  if (c == '/' && starPending_) leaveConstruct();
+  starPending_ = c == '*';
 }
 
 // A backslash escapes the one character after it, whatever it is, so "\\" closes at its
-// last quote. Every character of the literal is copied unchanged.
+// last quote.
 void Ondrel::handleQuoted(char c, char closing) {
-  put(c);
+  putSource(c);
   if (escapePending_) {
     escapePending_ = false;
   } else if (c == '\\') {
     escapePending_ = true;
   } else if (c == closing) {
-    state = State::HaxeSource;
+    leaveConstruct();
   }
 }
 

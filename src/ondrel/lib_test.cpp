@@ -84,8 +84,8 @@ TEST(PreprocessException, EndOfInputIsOnePastTheLastCharacter) {
   EXPECT_STREQ(later.what(), "3: character 4 : Unexpected EOF inside 'Double Quote'");
   EXPECT_EQ(*later.lineStarts, (LineStarts{0, 1, 4}));
 
-  auto afterNewline = errorOf<UnexpectedEOFException>("//x\r\n//");
-  EXPECT_STREQ(afterNewline.what(), "2: character 4 : Unexpected EOF inside 'Line Comment'");
+  auto afterNewline = errorOf<UnexpectedEOFException>("//x\r\n/*");
+  EXPECT_STREQ(afterNewline.what(), "2: character 4 : Unexpected EOF inside 'Block Comment'");
 }
 
 }  // namespace ondrel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ondrel/lib.h"
+#include "ondrel/test_grammar.h"
 #include "ondrel/test_streams.h"
 
 namespace ondrel {
@@ -16,8 +17,9 @@ TEST(SourceScanner, ConstructsAreFollowedAndCopied) {
       "'#error\\'#error'\nhi",
       "~/#error/",
       "x = a ~ / b",                // "~ /" with a blank between is no literal
-      "/*/\n",                      // the opening star also closes
-      "/**//#line comment\n",       // the closing slash is the previous character
+      "/*/ #end */\n",              // the opening star does not close
+      "/**/ //#line comment\n",
+      "// #x\r",                     // a line comment may end the input
       "~/a/ // #x\n",
       "\"\\\\\" // #x\n",           // "\\" closes at its second quote
       "'\\\\' // #x\n",
@@ -38,11 +40,11 @@ TEST(SourceScanner, EndOfInputInsideAConstructNamesIt) {
   };
   const Case cases[] = {
       {"/*hello", "1: character 8 : Unexpected EOF inside 'Block Comment'"},
-      {"//hello", "1: character 8 : Unexpected EOF inside 'Line Comment'"},
+      {"/*/", "1: character 4 : Unexpected EOF inside 'Block Comment'"},
       {"\"hi", "1: character 4 : Unexpected EOF inside 'Double Quote'"},
       {"'hi", "1: character 4 : Unexpected EOF inside 'Single Quote'"},
       {"~/hi", "1: character 5 : Unexpected EOF inside 'Regular Expression'"},
-      {"//a\r", "1: character 5 : Unexpected EOF inside 'Line Comment'"},  // CR ends nothing
+      {"//a\r\"", "1: character 6 : Unexpected EOF inside 'Double Quote'"},  // CR ends it
       {"\"a\\\"", "1: character 5 : Unexpected EOF inside 'Double Quote'"},
       {"x\n/* */ /* ", "2: character 11 : Unexpected EOF inside 'Block Comment'"},
   };
@@ -53,6 +55,28 @@ TEST(SourceScanner, EndOfInputInsideAConstructNamesIt) {
     } catch (const UnexpectedEOFException& e) {
       EXPECT_STREQ(e.what(), c.message) << c.text;
     }
+  }
+}
+
+// Each byte belongs to one construct only, as haxe reads it: the directive after each
+// text is seen (and its unselected branch blanked) only when the text ends in source.
+TEST(SourceScanner, EachByteBelongsToOneConstruct) {
+  useTestGrammar();
+  const char* texts[] = {
+      "8 /**//2",        // the closing slash opens no line comment
+      "x = a /* c */* 2;",  // nor a block comment
+      "~/a//2",          // nor after a regular expression
+      "~/a/*2",
+      "/*/ */",          // the opening star does not close
+      "/***/",
+      "// c\r",          // a carriage return ends a line comment
+      "\"a\"//c\n",
+      "/**/ ~/x/",
+  };
+  for (const char* text : texts) {
+    std::string suffix = " #if A x #end";
+    EXPECT_EQ(Ondrel::preprocessString(text + suffix), text + std::string(suffix.size(), ' '))
+        << text;
   }
 }
 

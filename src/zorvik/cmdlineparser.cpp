@@ -241,7 +241,11 @@ bool CmdLineParser::parse(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& whole = args[i];
     SplitArg split = splitArg(whole);
-    if (split.prefix == Prefix::None) {
+    // "/home/me/Main.hx": an absolute path where a switch of that name cannot exist.
+    bool absolutePath = absolutePathsAreSwitchless && split.prefix == Prefix::Slash &&
+                        whole.find('/', 1) != std::string::npos &&
+                        argLookup_.find(split.name) == argLookup_.end();
+    if (split.prefix == Prefix::None || (absolutePath && switchlessArgExists_)) {
       if (!switchlessArgExists_) {
         appendProblem(errorMsg_, Problem::UnexpectedValue, whole);
         failed = true;

@@ -132,6 +132,10 @@ class CmdLineParser {
   virtual std::string getDetailedUsage() const;
 
   std::string switchTypesMsg;  // appended to the detailed help; starts as kSwitchTypesMsg
+  /// When set, an argument such as "/home/me/Main.hx" (a "/" prefix, another "/" after it,
+  /// and no switch of the name it splits into) is the switchless switch's value, as with a
+  /// bare name. No switch name can hold a "/", so only unknown switches change meaning.
+  bool absolutePathsAreSwitchless = false;
 
  private:
   // Stores one argument whose name and suffix are already split off; a problem is appended

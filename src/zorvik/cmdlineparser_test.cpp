@@ -147,6 +147,41 @@ TEST(CmdLineParser, ParsesEveryKindOfValue) {
   }
 }
 
+TEST(CmdLineParser, AbsolutePathsCanBeSwitchlessValues) {
+  const ParseCase cases[] = {
+      {{"/home/me/src/Main.hx"}, "i=\"/home/me/src/Main.hx\"", ""},
+      {{"/home/my-project/a:b.hx"}, "i=\"/home/my-project/a:b.hx\"", ""},
+      {{"//server/share"}, "i=\"//server/share\"", ""},
+      {{"/x/"}, "i=\"/x/\"", ""},
+      // known switches and arguments without a second "/" keep their meaning
+      {{"/t:/abs/path", "/i:/in.hx"}, "t=\"/abs/path\" i=\"/in.hx\"", ""},
+      {{"/s-/x"}, "", "Invalid value: \"/s-/x\"\n"},
+      {{"/Main.hx", "-home/x.hx", "--home/x.hx"}, "",
+       "Unknown switch: \"/Main.hx\"\nUnknown switch: \"-home/x.hx\"\n"
+       "Unknown switch: \"--home/x.hx\"\n"},
+  };
+  for (const ParseCase& c : cases) {
+    Variables v;
+    CmdLineParser parser;
+    addAllKinds(parser, v);
+    parser.absolutePathsAreSwitchless = true;
+    std::string shown = format("{}", c.args);
+    EXPECT_EQ(parser.parse(commandLine(c.args)), c.errors.empty()) << shown;
+    EXPECT_EQ(parser.errorMsg(), c.errors) << shown;
+    EXPECT_EQ(changedValues(v), c.values) << shown;
+  }
+  // Off by default, and without a switchless switch there is nothing to give the path to.
+  Variables v;
+  CmdLineParser plain;
+  addAllKinds(plain, v);
+  EXPECT_FALSE(plain.parse(commandLine({"/home/x.hx"})));
+  CmdLineParser noSwitchless;
+  addSwitch(noSwitchless, v.s, "s");
+  noSwitchless.absolutePathsAreSwitchless = true;
+  EXPECT_FALSE(noSwitchless.parse(commandLine({"/home/x.hx"})));
+  EXPECT_EQ(noSwitchless.errorMsg(), "Unknown switch: \"/home/x.hx\"\n");
+}
+
 TEST(CmdLineParser, BareArgumentWithoutSwitchlessSwitchIsUnexpected) {
   Variables v;
   CmdLineParser parser;

@@ -1,0 +1,109 @@
+#include "zorvik/readfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "zorvik/error.h"
+#include "zorvik/format.h"
+#ifdef _WIN32
+#include "zorvik/widetext_windows.h"
+#endif
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace zorvik {
+
+namespace {
+
+[[noreturn]] void failRead(const std::string& path, const std::string& reason) {
+  throw IoError(format("Cannot read file \"{}\": {}", path, reason));
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() { ::close(fd_); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads into `dst` until `n` bytes or the end; returns how many were read.
+size_t readFully(int fd, char* dst, size_t n, const std::string& path) {
+  size_t total = 0;
+  while (total < n) {
+    // A single read() call is capped well below 2 GB on some systems.
+    size_t ask = std::min<size_t>(n - total, size_t{1} << 30);
+    auto got = ::read(fd, dst + total, static_cast<unsigned>(ask));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failRead(path, std::strerror(errno));
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
+  int fd;
+  do {
+#ifdef _WIN32  // by the wide name, so that a UTF-8 name reaches the file system intact
+    fd = ::_wopen(widen(path).c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
+#else
+    fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+#endif
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", path, std::strerror(errno)));
+  FileHandle file(fd);
+
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) failRead(path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) failRead(path, std::strerror(EISDIR));
+  auto tooLarge = [&] { failRead(path, format("larger than {} bytes", maxBytes)); };
+
+  // The size a regular file announces is a hint: it may grow or shrink while being read,
+  // and files such as those under /proc announce 0. So ask for one byte more than expected,
+  // and keep reading in growing blocks while the file goes on.
+  uint64_t expected = S_ISREG(info.st_mode) && info.st_size > 0
+                          ? static_cast<uint64_t>(info.st_size) : 0;
+  if (expected > maxBytes) tooLarge();
+  std::string bytes;
+  size_t used = 0;
+  uint64_t limit = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;  // one more shows excess
+  uint64_t want = std::min<uint64_t>(expected > 0 ? expected + 1 : 64 * 1024, limit);
+  for (;;) {
+    bytes.resize(static_cast<size_t>(want));
+    size_t room = bytes.size() - used;
+    size_t got = readFully(fd, &bytes[used], room, path);
+    used += got;
+    if (used > maxBytes) tooLarge();
+    if (got < room) break;
+    if (want >= limit) break;
+    want = std::min<uint64_t>(want * 2, limit);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+}  // namespace zorvik
