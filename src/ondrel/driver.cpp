@@ -1,27 +1,67 @@
 #include "ondrel/driver.h"
 
+#include <memory>
+
 #include "ondrel/lib.h"
+#include "ondrel/output_file.h"
+#include "ondrel/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
 
+namespace {
+
+constexpr int kStandardOutputFd = 1;
+
+// Standard output as the program writes the preprocessed text to it; it remembers whether
+// that text ended mid-line, so that an error line after it starts on a line of its own.
+LineTrackingOutputStream& standardOutput() {
+  static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
+  static LineTrackingOutputStream tracking(stream);
+  return tracking;
+}
+
+std::string sameFileMessage(const std::string& name) {
+  return zorvik::format("Input and output are the same file '{}'; nothing was written", name);
+}
+
+// Standard output is the input file: the report must not go there either.
+class StandardOutputIsInput : public zorvik::IoError {
+ public:
+  using IoError::IoError;
+};
+
+}  // namespace
+
 void preprocessFile(const std::string& inFile, const std::string& outFile,
                     const std::vector<std::string>& defines) {
+  platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
-  // Creating the output truncates it: refuse before that when it is the input itself.
-  if (!outFile.empty() && isSameRegularFile(processor.input->descriptor(), outFile)) {
-    throw zorvik::IoError(
-        zorvik::format("Input and output are the same file '{}'; nothing was written", outFile));
+  // Writing over the input would destroy it, or read the output back without end.
+  int inputFd = processor.input->descriptor();
+  if (!outFile.empty() && platform::isSameRegularFile(inputFd, outFile)) {
+    throw zorvik::IoError(sameFileMessage(outFile));
   }
-  processor.setOutput(outFile);
+  if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
+    throw StandardOutputIsInput(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+  }
+
+  std::unique_ptr<OutputFile> file;
+  if (outFile.empty()) {
+    processor.setOutputStream(&standardOutput());
+  } else {
+    file = std::make_unique<OutputFile>(outFile);
+    processor.setOutputStream(file.get());
+  }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
   processor.defines = defines;
   processor.preprocess(true);
   processor.flushOutput();
+  if (file) file->commit();  // on any error before this, the destructor removes the temporary
   processor.closeStreams();
 }
 
@@ -29,14 +69,26 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   CmdSwitches switches(args, console);
   if (switches.shouldExit()) return 1;
   std::string inFile = switches.inFile();
+  // An error line after preprocessed text on standard output starts on a line of its own.
+  auto startLine = [&] {
+    if (switches.outFile().empty() && standardOutput().endsMidLine()) {
+      std::fputs(zorvik::kLineEnd, console.out);
+    }
+  };
   try {
     preprocessFile(inFile, switches.outFile(), switches.defines());
   } catch (const PreprocessException& e) {
+    startLine();
     std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
     line += zorvik::kLineEnd;
     std::fwrite(line.data(), 1, line.size(), console.out);
     std::fflush(console.out);
     return 1;
+  } catch (const StandardOutputIsInput&) {
+    return zorvik::reportTopLevel(std::current_exception(), console.err);
+  } catch (...) {
+    startLine();
+    throw;  // to the top-level handler
   }
   return 0;
 }

@@ -183,7 +183,7 @@ TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
   RunResult named = run({"bad.hx", "/o:out.hx"});
   EXPECT_EQ(named.exitCode, 1);
   EXPECT_EQ(named.out, "bad.hx:1: character 6 : Unexpected EOF inside 'Double Quote'" + kLineEnd);
-  EXPECT_EQ(readFile(path("out.hx")), "");  // created (truncated) before the run, never flushed
+  EXPECT_EQ(readFile(path("out.hx")), "old content");  // replaced only by a successful run
 }
 
 TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {

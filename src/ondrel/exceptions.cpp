@@ -5,25 +5,11 @@
 
 namespace ondrel {
 
-int32_t PreprocessException::columnOf(const LineStarts& marks, uint64_t charIndex) {
-  uint64_t mark = marks.empty() ? 0 : marks.front();
-  for (size_t i = marks.size(); i-- > 0;) {
-    if (marks[i] < charIndex) {
-      mark = marks[i];
-      break;
-    }
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(charIndex - mark));
-}
-
 namespace {
 
 std::string positionMessage(const Ondrel& processor, const std::string& text) {
-  int64_t line = static_cast<int64_t>(processor.line) + 1;
-  int64_t col = static_cast<int64_t>(
-                    PreprocessException::columnOf(*processor.lineStarts, processor.charIndex)) +
-                1;
-  return zorvik::format("{0}: character {1} : {2}", line, col, text);
+  return zorvik::format("{0}: character {1} : {2}", processor.line + 1, processor.column() + 1,
+                        text);
 }
 
 }  // namespace
@@ -31,9 +17,8 @@ std::string positionMessage(const Ondrel& processor, const std::string& text) {
 PreprocessException::PreprocessException(const Ondrel& processor, const std::string& text)
     : std::runtime_error(positionMessage(processor, text)),
       line(processor.line),
-      col(columnOf(*processor.lineStarts, processor.charIndex)),
-      charIndex(processor.charIndex),
-      lineStarts(processor.lineStarts) {}
+      col(static_cast<int64_t>(processor.column())),
+      charIndex(processor.charIndex) {}
 
 }  // namespace ondrel
 

@@ -4,30 +4,21 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace ondrel {
 
 class Ondrel;
-
-using LineStarts = std::vector<uint64_t>;
 
 class PreprocessException : public std::runtime_error {
  public:
   /// Records `processor`'s position and builds the message around `text`.
   PreprocessException(const Ondrel& processor, const std::string& text);
 
-  int32_t line;       // the processor's 0-based line at the error
-  int32_t col;        // column: charIndex minus the last line mark below it
+  int64_t line;        // the processor's 0-based line at the error
+  int64_t col;         // the processor's column at the error (Ondrel::column())
   uint64_t charIndex;  // the processor's charIndex at the error
-  std::shared_ptr<const LineStarts> lineStarts;  // the processor's line marks, shared
-
-  /// The column rule: charIndex minus the last mark smaller than it (the first mark when
-  /// none is), kept in 32 bits.
-  static int32_t columnOf(const LineStarts& marks, uint64_t charIndex);
 };
 
 /// An inconsistency of the preprocessor itself; its text begins "Internal Error: ".

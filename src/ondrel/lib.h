@@ -66,10 +66,11 @@ class Ondrel {
   static std::string preprocessString(std::string source,
                                       std::vector<std::string> defines = {});
 
-  /// Emits one output character for the current input character.
+  /// Emits one output character for the current input character. It takes the input
+  /// character's place in the reader's window, from where the run loop writes it out.
   void put(char c) {
     ++charsWritten;
-    putToStreamOrText(c);
+    *cur_ = c;
   }
 
   /// True when every open block has its current branch selected (also with none open).
@@ -96,6 +97,14 @@ class Ondrel {
   /// Closes the streams this object opened itself (after a successful run).
   void closeStreams();
 
+  /// The column of the current character as messages count it: charIndex minus the start of
+  /// its line, where a line starts at the line feed before it (0 for the first line), and a
+  /// line feed itself counts on the line it ends.
+  uint64_t column() const {
+    if (charIndex > lineStart) return charIndex - lineStart;
+    return charIndex - prevLineStart;
+  }
+
   InputStream* input = nullptr;    // where characters are read from
   OutputStream* output = nullptr;  // where characters go when toOutputStream is set
   ReadAdjacentBuffer buffer;       // the reader the run consumes; loaded by the caller
@@ -105,11 +114,12 @@ class Ondrel {
 
   State state = State::HaxeSource;  // current scanner state
   uint64_t charIndex = 0;           // 0-based index of the current input character
-  int32_t line = 0;                 // newlines read so far, the current character included
-  std::shared_ptr<LineStarts> lineStarts = std::make_shared<LineStarts>();  // 0, then each '\n'
+  int64_t line = 0;                 // newlines read so far, the current character included
+  uint64_t lineStart = 0;           // charIndex of the newline that began `line`, 0 on the first
+  uint64_t prevLineStart = 0;       // the same for the line before it (0 on the first two)
   std::string directiveText;        // directive word or condition being read
   char currentChar = 0;             // the character being handled
-  int32_t parenDepth = 0;           // parentheses open in a parenthesised condition
+  int64_t parenDepth = 0;           // parentheses open in a parenthesised condition
   bool toOutputStream = false;      // output goes to `output`, else to outputText
   std::string outputText;           // the output when toOutputStream is false
   int32_t charsWritten = 0;         // output characters for the current input character
@@ -117,33 +127,12 @@ class Ondrel {
   size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
 
  private:
-  void putToStreamOrText(char c) {
-    if (toOutputStream) {
-      putToStream(c);
-    } else {
-      outputText += c;
-    }
-  }
-  // The same for a run of characters that come out unchanged.
-  void putRunToStreamOrText(std::string_view run) {
-    if (!toOutputStream) {
-      outputText.append(run);
-    } else if (bufferedOutput_ != nullptr) {
-      bufferedOutput_->write(run.data(), run.size());
-    } else {
-      output->write(run.data(), run.size());
-    }
-  }
-  void putToStream(char c) {
-    if (bufferedOutput_ != nullptr) {
-      bufferedOutput_->put(c);
-    } else {
-      output->write(&c, 1);
-    }
-  }
-  void handleCurrent(char c);  // dispatches to the state's handler
-  void copyPlainRun();         // see note [plain runs]
+  void runStretch(char* p, char* end);  // see note [plain runs]
+  void emit(const char* p, size_t n);   // output bytes, to `output` or outputText
+  void handleCurrent(char c);           // dispatches to the state's handler
   void checkEndOfInput();
+  /// The character after the current one as 0..255, or -1 when the input ends here.
+  int peekNext() const { return cur_ + 1 < heldEnd_ ? static_cast<unsigned char>(cur_[1]) : -1; }
 
   // Source scanner states.
   void handleHaxeSource(char c);
@@ -166,6 +155,10 @@ class Ondrel {
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
   BufferedOutputStream* bufferedOutput_ = nullptr;
+  char* cur_ = nullptr;              // the current character, in the reader's window
+  const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
+  const char* stretch_ = nullptr;    // the first character of the stretch being run
+  uint64_t stretchIndex_ = 0;        // its charIndex
   bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
   bool starPending_ = false;    // the previous character was a '*' of a block comment's text
   char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0

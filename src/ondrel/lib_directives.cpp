@@ -37,7 +37,7 @@ void Ondrel::setSelected(IfState& block, bool selected) {
 void Ondrel::handlePreprocessorDirective(char c) {
   put(' ');
   directiveText += c;
-  int after = buffer.peekNext();
+  int after = peekNext();
   if (after >= 0 && isLowercaseLetter(static_cast<char>(after))) return;
   if (!isDirectiveWord(directiveText)) throw InvalidDirectiveException(*this, directiveText);
   handleDirective(directiveText);
@@ -94,7 +94,7 @@ void Ondrel::handleConditionStart(char c) {
 // an identifier character joins dotted names such as target.sys.
 void Ondrel::handleConditionIdentifier(char c) {
   if (isIdentifierChar(static_cast<unsigned char>(c)) ||
-      (c == '.' && isIdentifierChar(buffer.peekNext()))) {
+      (c == '.' && isIdentifierChar(peekNext()))) {
     directiveText += c;
     return put(' ');
   }

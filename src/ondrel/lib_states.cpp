@@ -3,11 +3,9 @@
 // character. The loop and the handlers share this file so that the compiler can inline the
 // dispatch and the source handler into the loop.
 
-#include <array>
-#include <initializer_list>
-
 #include "ondrel/charclass.h"
 #include "ondrel/lib.h"
+#include "ondrel/scan.h"
 #include "zorvik/format.h"
 
 namespace ondrel {
@@ -32,7 +30,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   state = State::HaxeSource;
   charIndex = 0;
   line = 0;
-  lineStarts = std::make_shared<LineStarts>(1, 0);
+  lineStart = prevLineStart = 0;
   directiveText.clear();
   outputText.clear();
   ifStack.clear();
@@ -45,14 +43,103 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   readingElseif_ = false;
   toOutputStream = toOutputStream_;
 
-  // The hot loop: one character in, exactly one character out; runs of plain bytes in one
-  // go (note [plain runs]).
+  // The reader's window a stretch at a time, turned into output in place and written out
+  // from there (note [reader window]).
   while (!buffer.atEnd()) {
-    copyPlainRun();
-    char c = currentChar = buffer.current();
+    size_t size = buffer.aheadSize();
+    char* begin = buffer.aheadData();
+    heldEnd_ = buffer.heldEnd();
+    stretch_ = begin;
+    stretchIndex_ = charIndex;
+    try {
+      runStretch(begin, begin + size);
+    } catch (...) {
+      // What was put before the error goes out, as it would have byte by byte.
+      emit(begin, static_cast<size_t>(cur_ - begin) + (charsWritten > 0 ? 1 : 0));
+      throw;
+    }
+    charIndex = stretchIndex_ + size;
+    emit(begin, size);
+    buffer.consume(size);
+  }
+  checkEndOfInput();
+  return std::move(outputText);
+}
+
+void Ondrel::emit(const char* p, size_t n) {
+  if (n == 0) return;
+  if (toOutputStream) {
+    output->write(p, n);
+  } else {
+    outputText.append(p, n);
+  }
+}
+
+namespace {
+
+// The bytes that end a plain run, for each state whose handler treats runs of bytes alike;
+// every other byte is plain there.
+const RunStops kSourceStops('#', '/', '\'', '"');
+const RunStops kLineCommentStops('\n', '\r', '\n', '\n');
+const RunStops kBlockCommentStops('/', '/', '/', '/');
+const RunStops kSingleQuoteStops('\'', '\\', '\'', '\'');
+const RunStops kDoubleQuoteStops('"', '\\', '"', '"');
+const RunStops kRegularExpressionStops('/', '\\', '/', '/');
+
+const RunStops* runStopsOf(Ondrel::State state) {
+  switch (state) {
+    case Ondrel::State::HaxeSource: return &kSourceStops;
+    case Ondrel::State::LineComment: return &kLineCommentStops;
+    case Ondrel::State::BlockComment: return &kBlockCommentStops;
+    case Ondrel::State::SingleQuote: return &kSingleQuoteStops;
+    case Ondrel::State::DoubleQuote: return &kDoubleQuoteStops;
+    case Ondrel::State::RegularExpression: return &kRegularExpressionStops;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// note [plain runs]
+// Most bytes are plain: the handler of their state would put them unchanged in selected
+// text and as a blank (whitespace excepted) elsewhere, and change nothing else. A run of
+// them, up to the next byte that stops runs in the state, is found by one scan (note [SIMD
+// scan]) and handled as the handler would byte by byte: left in place or blanked in one go,
+// its line feeds counted, and the one fact the next handler looks back at kept (the last
+// byte of source text, whether a comment's last byte was a star). A '*' in source text
+// matters only right after a plain '/', and the byte after an escaping backslash is never
+// plain, so those go to their handlers one by one. Every other byte goes through the
+// handler of its state, with the same output, positions and errors as ever.
+void Ondrel::runStretch(char* p, char* end) {
+  while (p < end) {
+    const RunStops* stops = runStopsOf(state);
+    if (stops != nullptr && !escapePending_ &&
+        !(state == State::HaxeSource && sourcePrev_ == '/')) {
+      LineFeeds feeds;
+      char* runEnd = const_cast<char*>(findRunEnd(*stops, p, end, feeds));
+      if (runEnd != p) {
+        if (feeds.count != 0) {
+          line += static_cast<int64_t>(feeds.count);
+          lineStart = stretchIndex_ + static_cast<uint64_t>(feeds.last - stretch_);
+        }
+        char last = runEnd[-1];
+        if (state == State::HaxeSource) {
+          sourcePrev_ = last;
+        } else if (state == State::BlockComment) {
+          starPending_ = last == '*';
+        }
+        if (!allActive()) blankRun(p, runEnd);
+        p = runEnd;
+        if (p == end) break;
+      }
+    }
+    cur_ = p;
+    charIndex = stretchIndex_ + static_cast<uint64_t>(p - stretch_);
+    char c = currentChar = *p;
     if (c == '\n') {
       ++line;
-      lineStarts->push_back(charIndex);
+      prevLineStart = lineStart;
+      lineStart = charIndex;
     }
     handleCurrent(c);
     if (charsWritten != 1) {
@@ -61,71 +148,8 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
                                 charsWritten));
     }
     charsWritten = 0;
-    ++charIndex;
-    buffer.advance();
+    ++p;
   }
-  checkEndOfInput();
-  return std::move(outputText);
-}
-
-namespace {
-
-using ByteTable = std::array<bool, 256>;
-
-constexpr ByteTable bytesOf(std::initializer_list<unsigned char> special) {
-  ByteTable table{};
-  for (unsigned char c : special) table[c] = true;
-  return table;
-}
-
-// For each state whose handler may treat runs of bytes alike, the bytes it does something
-// special with; every other byte is plain there.
-constexpr ByteTable kSourceSpecial = bytesOf({'#', '/', '*', '\'', '"'});
-constexpr ByteTable kLineCommentSpecial = bytesOf({'\n', '\r'});
-constexpr ByteTable kBlockCommentSpecial = bytesOf({'/'});
-constexpr ByteTable kSingleQuoteSpecial = bytesOf({'\'', '\\'});
-constexpr ByteTable kDoubleQuoteSpecial = bytesOf({'"', '\\'});
-constexpr ByteTable kRegularExpressionSpecial = bytesOf({'/', '\\'});
-
-}  // namespace
-
-// note [plain runs]
-// Most bytes are plain: the handler puts them unchanged in selected text and as a blank
-// (whitespace excepted) elsewhere, and nothing changes state. A run of them, up to the last one before the next special
-// byte, is handled here in one go, exactly as the loop would one by one: same output, same
-// line marks, same position. The run stays inside what the reader holds, so no read is
-// skipped; the run's last byte and everything special still go through the loop and its
-// handlers, and so does the byte after an escaping backslash.
-void Ondrel::copyPlainRun() {
-  const ByteTable* special;
-  switch (state) {
-    case State::HaxeSource: special = &kSourceSpecial; break;
-    case State::LineComment: special = &kLineCommentSpecial; break;
-    case State::BlockComment: special = &kBlockCommentSpecial; break;
-    case State::SingleQuote: special = &kSingleQuoteSpecial; break;
-    case State::DoubleQuote: special = &kDoubleQuoteSpecial; break;
-    case State::RegularExpression: special = &kRegularExpressionSpecial; break;
-    default: return;
-  }
-  if (escapePending_) return;
-  std::string_view ahead = buffer.ahead();
-  size_t n = 0;
-  while (n < ahead.size() && !(*special)[static_cast<unsigned char>(ahead[n])]) ++n;
-  if (n < 2) return;
-  std::string_view run = ahead.substr(0, n - 1);
-  for (size_t i = 0; i < run.size(); ++i) {
-    if (run[i] == '\n') {
-      ++line;
-      lineStarts->push_back(charIndex + i);
-    }
-  }
-  if (allActive()) {
-    putRunToStreamOrText(run);
-  } else {
-    for (char c : run) putToStreamOrText(isWhitespace(c) ? c : ' ');
-  }
-  charIndex += run.size();
-  buffer.skip(run.size());
 }
 
 // A line comment may end the input.

@@ -61,29 +61,35 @@ TEST(OutputShape, FirstMisplacedByte) {
   EXPECT_EQ(firstMisplacedByte("abc", "ab"), 2u);         // shorter output
 }
 
+// On the first line columns are 0-based; on every later one they count from the newline
+// before it, so its first character has column 1, and a newline is on the line it ends.
 TEST(PreprocessException, ColumnCountsFromTheLastNewline) {
-  // The marks after the first are the newlines themselves: on the first line columns are
-  // 0-based, on every later one the first character after the newline has column 1.
-  LineStarts marks{0, 3, 7};
-  EXPECT_EQ(PreprocessException::columnOf(marks, 0), 0);
-  EXPECT_EQ(PreprocessException::columnOf(marks, 2), 2);
-  EXPECT_EQ(PreprocessException::columnOf(marks, 3), 3);  // the newline itself
-  EXPECT_EQ(PreprocessException::columnOf(marks, 4), 1);
-  EXPECT_EQ(PreprocessException::columnOf(marks, 9), 2);
-}
-
-TEST(PreprocessException, EndOfInputIsOnePastTheLastCharacter) {
-  auto e = errorOf<UnexpectedEOFException>("/*hello");
-  EXPECT_STREQ(e.what(), "1: character 8 : Unexpected EOF inside 'Block Comment'");
-  EXPECT_EQ(e.line, 0);
-  EXPECT_EQ(e.col, 7);
-  EXPECT_EQ(e.charIndex, 7u);
-  EXPECT_EQ(*e.lineStarts, LineStarts{0});
-
-  auto later = errorOf<UnexpectedEOFException>("a\nbc\n\"x");
-  EXPECT_STREQ(later.what(), "3: character 4 : Unexpected EOF inside 'Double Quote'");
-  EXPECT_EQ(*later.lineStarts, (LineStarts{0, 1, 4}));
-
+  struct Case {
+    const char* text;
+    int64_t line, col;
+    uint64_t charIndex;
+  };
+  const Case cases[] = {
+      {"/*hello", 0, 7, 7},      // one past the last character
+      {"ab#", 0, 3, 3},
+      {"a\nbc\n\"x", 2, 3, 7},
+      {"\n#", 1, 2, 2},         // a newline first in the input
+      {"ab\ncd\n#\n", 3, 2, 7},  // the word "#\n" ends at a newline: its line, the one before's start
+      {"#\n", 1, 1, 1},
+      {"\n\n#\n", 3, 2, 3},
+  };
+  for (const Case& c : cases) {
+    try {
+      Ondrel::preprocessString(c.text);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const PreprocessException& e) {
+      EXPECT_EQ(e.line, c.line) << c.text;
+      EXPECT_EQ(e.col, c.col) << c.text;
+      EXPECT_EQ(e.charIndex, c.charIndex) << c.text;
+      std::string where = std::to_string(c.line + 1) + ": character " + std::to_string(c.col + 1);
+      EXPECT_EQ(std::string(e.what()).substr(0, where.size()), where) << c.text;
+    }
+  }
   auto afterNewline = errorOf<UnexpectedEOFException>("//x\r\n/*");
   EXPECT_STREQ(afterNewline.what(), "2: character 4 : Unexpected EOF inside 'Block Comment'");
 }

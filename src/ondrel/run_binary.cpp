@@ -1,5 +1,6 @@
 #include "ondrel/run_binary.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,31 +16,22 @@
 
 namespace ondrel::testing {
 
-#ifndef _WIN32
-std::string makeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base ? base : "/tmp") + "/ondrel-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-#endif
+namespace fs = std::filesystem;
 
+// Files by their UTF-8 names, also where the system takes wide names.
 void writeFile(const std::string& path, const std::string& text) {
-  // By the UTF-8 name, also where the system takes wide names.
-  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-namespace fs = std::filesystem;
 
 void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
 
@@ -60,27 +52,37 @@ void makeAlias(const std::string& existing, const std::string& alias) {
 #endif
 }
 
+std::vector<std::string> listNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(path))) {
+    names.push_back(entry.path().filename().u8string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 #ifndef _WIN32
+std::string makeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/ondrel-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
 bool fileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
 
-RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
-                    const std::string& workDir, const std::string& stdinText) {
-  // Files rather than pipes: no deadlock however much either side writes.
-  std::string scratch = makeTempDir();
-  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
-              errPath = scratch + "/stderr";
-  writeFile(inPath, stdinText);
+namespace {
 
+// Runs `argv` in a child whose standard streams are `in`, `out` and `err`.
+int forkExec(const std::string& binary, const std::vector<std::string>& args,
+             const std::string& workDir, int in, int out, int err) {
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int in = ::open(inPath.c_str(), O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -91,10 +93,34 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+int statusToCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& workDir, const std::string& stdinText) {
+  // Files rather than pipes: no deadlock however much either side writes.
+  std::string scratch = makeTempDir();
+  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
+              errPath = scratch + "/stderr";
+  writeFile(inPath, stdinText);
+  int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the stream files");
+  pid_t child = forkExec(binary, args, workDir, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
   int status = 0;
   ::waitpid(child, &status, 0);
   RunResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = statusToCode(status);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   ::unlink(inPath.c_str());
@@ -102,6 +128,37 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
   ::unlink(errPath.c_str());
   ::rmdir(scratch.c_str());
   return result;
+}
+
+Child startBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& workDir) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  int null = ::open("/dev/null", O_WRONLY);
+  ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
+  Child child;
+  child.pid = forkExec(binary, args, workDir, pipeFds[0], null, null);
+  child.stdinFd = pipeFds[1];
+  ::close(pipeFds[0]);
+  ::close(null);
+  return child;
+}
+
+int waitChild(Child& child) {
+  if (child.stdinFd >= 0) ::close(child.stdinFd);
+  child.stdinFd = -1;
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  return statusToCode(status);
+}
+
+int runShell(const std::string& script, const std::string& workDir) {
+  int in = ::open("/dev/null", O_RDONLY);
+  pid_t child = forkExec("/bin/sh", {"-c", script}, workDir, in, 2, 2);
+  ::close(in);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return statusToCode(status);
 }
 
 #endif

@@ -16,6 +16,24 @@ struct RunResult {
 RunResult runBinary(const std::string& binary, const std::vector<std::string>& args,
                     const std::string& workDir, const std::string& stdinText = "");
 
+/// A running binary whose standard input is a pipe the test writes; its standard output and
+/// error go to /dev/null. This, waitChild and runShell exist on POSIX systems only.
+struct Child {
+  int pid = -1;
+  int stdinFd = -1;  // the writing end of the pipe; closed by waitChild when still open
+};
+/// Starts `binary` with `args` in `workDir`.
+Child startBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& workDir);
+/// Waits for `child` to end; returns its exit code, or 128 + the signal that ended it.
+int waitChild(Child& child);
+
+/// Runs `script` with /bin/sh in `workDir` and returns its exit code.
+int runShell(const std::string& script, const std::string& workDir);
+
+/// The names in directory `path`, sorted, without "." and "..".
+std::vector<std::string> listNames(const std::string& path);
+
 /// A fresh empty directory under the system's temporary directory.
 std::string makeTempDir();
 /// Writes `text` to `path`, replacing it.

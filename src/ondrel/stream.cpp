@@ -1,7 +1,6 @@
 #include "ondrel/stream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,14 +37,12 @@ int openDescriptor(const std::string& path, int flags, int mode = 0) {
 
 }  // namespace
 
-#ifndef _WIN32  // stream_windows.cpp asks for the file index instead
-bool isSameRegularFile(int fd, const std::string& path) {
-  struct stat open {}, named {};
-  if (fd < 0 || ::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return S_ISREG(open.st_mode) && S_ISREG(named.st_mode) && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+void LineTrackingOutputStream::write(const char* src, size_t n) {
+  if (n == 0) return;
+  midLine_ = true;  // until the write is known to be complete
+  inner_.write(src, n);
+  midLine_ = src[n - 1] != '\n';
 }
-#endif
 
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
     : fd_(fd), name_(std::move(name)), owned_(owned) {}

@@ -20,6 +20,9 @@ namespace ondrel {
 /// least `maxNext` characters after the current one are always present while the stream
 /// lasts; `next()` and `prev()` show only as many as the limits allow. The per-character
 /// path is then an index increment and one compare, with no copying per character.
+/// The run loop takes the window a stretch at a time (aheadData(), up to the next refill),
+/// rewrites each byte into its output byte in place and writes the stretch out from there:
+/// input and output share the one buffer, and prev() then shows output bytes.
 class ReadAdjacentBuffer final {
  public:
   ReadAdjacentBuffer() = default;
@@ -54,15 +57,24 @@ class ReadAdjacentBuffer final {
   /// The look-behind before the current character, oldest first (copy).
   virtual std::string prev() const;
 
-  /// The current character and those after it that skip() can move over: advancing through
-  /// them one by one would need no read. Empty at the end.
-  std::string_view ahead() const {
-    if (ended_) return {};
+  /// The number of characters, the current one first, that consume() can pass in one go:
+  /// advancing through them one by one would need no read. 0 at the end.
+  size_t aheadSize() const {
+    if (ended_) return 0;
     size_t limit = refillMark_ < end_ ? refillMark_ : end_;
-    return std::string_view(window_.data() + cur_, limit > cur_ ? limit - cur_ : 1);
+    return limit > cur_ ? limit - cur_ : 1;
   }
-  /// Moves `n` characters on, as `n` calls of advance() would; `n` < ahead().size().
-  void skip(size_t n) { cur_ += n; }
+  /// Those characters, writable: the run loop turns them into its output in place (note
+  /// [reader window]). Valid until the next advance() or consume().
+  char* aheadData() { return &window_[cur_]; }
+  /// One past the last byte held. The look-ahead of every character of aheadData() lies
+  /// before it, as far as next() would show it.
+  const char* heldEnd() const { return window_.data() + end_; }
+  /// Moves `n` characters on, as `n` calls of advance() would; 0 < `n` <= aheadSize().
+  void consume(size_t n) {
+    cur_ += n - 1;
+    advance();
+  }
 
   /// The first character of next() as 0..255, or -1 when next() is empty.
   int peekNext() const {

@@ -14,22 +14,30 @@ int16_t ByteReader::readInt16() {
   return static_cast<int16_t>(value);
 }
 
-std::u16string ByteReader::readZeroTerminatedUtf16() {
-  // Find the terminator first, so the string is allocated once at its final size.
-  size_t start = pos_;
-  size_t end = start;
+size_t ByteReader::stringEnd() const {
+  size_t end = pos_;
   while (true) {
-    if (size_ - end < 2) throwUnterminatedString(start);
-    if (data_[end] == 0 && data_[end + 1] == 0) break;
+    if (size_ - end < 2) throwUnterminatedString(pos_);
+    if (data_[end] == 0 && data_[end + 1] == 0) return end;
     end += 2;
   }
-  std::u16string text((end - start) / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    size_t at = start + 2 * i;
-    text[i] = static_cast<char16_t>(data_[at] | (data_[at + 1] << 8));
+}
+
+std::u16string ByteReader::readZeroTerminatedUtf16() {
+  std::u16string text;
+  readZeroTerminatedUtf16(text);
+  return text;
+}
+
+void ByteReader::readZeroTerminatedUtf16(std::u16string& into) {
+  // Find the terminator first, so the string is sized once.
+  size_t end = stringEnd();
+  into.resize((end - pos_) / 2);
+  for (size_t i = 0; i < into.size(); ++i) {
+    size_t at = pos_ + 2 * i;
+    into[i] = static_cast<char16_t>(data_[at] | (data_[at + 1] << 8));
   }
   pos_ = end + 2;
-  return text;
 }
 
 void ByteReader::throwEndOfData(size_t needed) const {

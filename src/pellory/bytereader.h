@@ -34,8 +34,14 @@ class ByteReader {
   /// The units are returned as they are, unvalidated. Throws zorvik::IoError when the data
   /// ends before the zero unit.
   std::u16string readZeroTerminatedUtf16();
+  /// As above, into `into` (whose storage is reused).
+  void readZeroTerminatedUtf16(std::u16string& into);
+  /// Passes over a string as the readers above would read it, failing as they do.
+  void skipZeroTerminatedUtf16() { pos_ = stringEnd() + 2; }
 
  private:
+  // The position of the zero unit that ends the string starting at pos_.
+  size_t stringEnd() const;
   [[noreturn]] void throwEndOfData(size_t needed) const;
   [[noreturn]] void throwUnterminatedString(size_t start) const;
 

@@ -79,32 +79,50 @@ class CgtWriter {
 /// The fields of a counts record: 5 symbols, 2 character sets, 2 rules, 3 DFA and 3 LALR states.
 inline std::vector<CgtField> smallCounts() { return {I(5), I(2), I(2), I(3), I(3)}; }
 
+/// One record as it is written: its type letter and the fields after the record-type field.
+struct CgtRecord {
+  char type;
+  std::vector<CgtField> fields;
+};
+
 /// A complete small grammar of every record type, `I` last so that every cut-off loses it:
 ///   symbols  0 EOF, 1 Error, 2 Whitespace, 3 Ident, 4 <Expr>
 ///   rules    0 <Expr> ::= Ident, 1 <Expr> ::= (empty)
-inline std::vector<uint8_t> smallGrammar() {
+///   DFA      0 -ab-> 1 (Ident, loops on ab), 0 -blank-> 2 (Whitespace)
+///   LALR     0: Ident shift 1, <Expr> goto 2, EOF reduce 1; 1: EOF reduce 0; 2: EOF accept
+inline std::vector<CgtRecord> smallGrammarRecords() {
+  return {
+      {'P', {S(u"Small"), S(u"1.0"), S(u"Tester"), S(u"A small grammar"), B(1), I(4)}},
+      {'T', smallCounts()},
+      {'C', {I(0), S(u"ab")}},
+      {'C', {I(1), S(u" ")}},
+      {'S', {I(0), S(u"EOF"), I(3)}},
+      {'S', {I(1), S(u"Error"), I(7)}},
+      {'S', {I(2), S(u"Whitespace"), I(2)}},
+      {'S', {I(3), S(u"Ident"), I(1)}},
+      {'S', {I(4), S(u"Expr"), I(0)}},
+      {'R', {I(0), I(4), E(), I(3)}},
+      {'R', {I(1), I(4), E()}},
+      {'D', {I(0), B(0), I(0), E(), I(0), I(1), E(), I(1), I(2), E()}},
+      {'D', {I(1), B(1), I(3), E(), I(0), I(1), E()}},
+      {'D', {I(2), B(1), I(2), E()}},
+      {'L', {I(0), E(), I(3), I(1), I(1), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()}},
+      {'L', {I(1), E(), I(0), I(2), I(0), E()}},
+      {'L', {I(2), E(), I(0), I(4), I(0), E()}},
+      {'I', {I(0), I(0)}},
+  };
+}
+
+/// The file of `records`, after the valid header.
+inline std::vector<uint8_t> writeRecords(const std::vector<CgtRecord>& records) {
   CgtWriter w;
   w.header();
-  w.record('P', {S(u"Small"), S(u"1.0"), S(u"Tester"), S(u"A small grammar"), B(1), I(4)});
-  w.record('T', smallCounts());
-  w.record('C', {I(0), S(u"ab")});
-  w.record('C', {I(1), S(u" ")});
-  w.record('S', {I(0), S(u"EOF"), I(3)});
-  w.record('S', {I(1), S(u"Error"), I(7)});
-  w.record('S', {I(2), S(u"Whitespace"), I(2)});
-  w.record('S', {I(3), S(u"Ident"), I(1)});
-  w.record('S', {I(4), S(u"Expr"), I(0)});
-  w.record('R', {I(0), I(4), E(), I(3)});
-  w.record('R', {I(1), I(4), E()});
-  w.record('D', {I(0), B(0), I(0), E(), I(0), I(1), E(), I(1), I(2), E()});
-  w.record('D', {I(1), B(1), I(3), E(), I(0), I(1), E()});
-  w.record('D', {I(2), B(1), I(2), E()});
-  w.record('L', {I(0), E(), I(3), I(1), I(1), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()});
-  w.record('L', {I(1), E(), I(0), I(2), I(0), E()});
-  w.record('L', {I(2), E(), I(0), I(4), I(0), E()});
-  w.record('I', {I(0), I(0)});
+  for (const CgtRecord& r : records) w.record(r.type, r.fields);
   return w.bytes();
 }
+
+/// The small grammar's file.
+inline std::vector<uint8_t> smallGrammar() { return writeRecords(smallGrammarRecords()); }
 
 /// A file in the test temporary directory holding `bytes`, removed again on destruction.
 class TempFile {

@@ -1,92 +1,16 @@
 #include "pellory/file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
-#include "pellory/utf16.h"
+#include "pellory/loaderror.h"
+#include "pellory/validator.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/readfile.h"
 
 namespace pellory {
 
-// ---------------------------------------------------------------------------------------------
-// Messages. Every failure of the reader is built here; GoldFile wraps each one in the load
-// error, so these are the causes a user sees under "Problem loading GOLD .cgt file".
-
 namespace {
-
-[[noreturn]] void fail(const std::string& message) { throw zorvik::Error(message); }
-
-// A code byte as a character for messages. Unprintable bytes are shown as '?' so that the
-// message stays one line of valid text (and a zero byte does not cut it short).
-char printable(uint8_t code) { return code >= 0x20 && code < 0x7F ? static_cast<char>(code) : '?'; }
-
-[[noreturn]] void failUnknownCode(std::string_view family, uint8_t code) {
-  fail(zorvik::format("{} for code #{} '{}' doesn't exist", family, code, printable(code)));
-}
-
-[[noreturn]] void failBadBoolean(uint8_t value) {
-  // Written as a signed 8-bit number: 255 shows as -1.
-  fail(zorvik::format("Expected a GoldDataTypes.Boolean (0 or 1) but got {}",
-                      value < 0x80 ? int32_t{value} : int32_t{value} - 0x100));
-}
-
-[[noreturn]] void failWrongFieldType(const GoldDataType& expected, const GoldDataType& found) {
-  fail(zorvik::format("Expected a field of type #{} '{}' ({}) but found #{} '{}'",
-                      static_cast<int32_t>(expected.code()), expected.code(), expected.name(),
-                      static_cast<int32_t>(found.code()), found.code()));
-}
-
-[[noreturn]] void failWrongAccessor(const GoldDataType& found, std::string_view wanted) {
-  fail(zorvik::format("Type is {}, not {}", found.name(), wanted));
-}
-
-[[noreturn]] void failBadMarker(uint8_t marker) {
-  fail(zorvik::format("Expected record type 'M' (Multitype) but found #{} '{}'", marker,
-                      printable(marker)));
-}
-
-[[noreturn]] void failBadHeader(std::u16string_view found) {
-  fail(zorvik::format("Unexpected filetype field\nExpected: \"{}\"\nFound:    \"{}\"",
-                      utf16ToUtf8(GoldFile::kHeader), utf16ToUtf8(found)));
-}
-
-[[noreturn]] void failDuplicate(const GoldEntryType& type) {
-  fail(zorvik::format("Multiple {} entries", type.name()));
-}
-
-// `what` is spelt as the established messages have it: "Paramaters", not "Parameters".
-[[noreturn]] void failMissing(std::string_view what) {
-  fail(zorvik::format("{} entry missing", what));
-}
-
-[[noreturn]] void failCountsNotYetFound(const GoldEntryType& type) {
-  fail(zorvik::format("TableCounts entry not yet found when trying to read {} entry", type.name()));
-}
-
-[[noreturn]] void failBadIndex(const GoldEntryType& type, int32_t index, size_t tableSize) {
-  fail(zorvik::format("Invalid {} index. Found {}, expected < {}", type.name(), index, tableSize));
-}
-
-[[noreturn]] void failNegativeCount(const GoldEntryType& table, int32_t count) {
-  fail(zorvik::format("Invalid TableCounts entry: the {} count must be 0 or more but is {}",
-                      table.name(), count));
-}
-
-[[noreturn]] void failOpen(const std::string& filename, int error) {
-  throw zorvik::IoError(
-      zorvik::format("Cannot open file \"{}\": {}", filename, std::strerror(error)));
-}
-
-[[noreturn]] void failRead(const std::string& filename, int error) {
-  throw zorvik::IoError(
-      zorvik::format("Cannot read file \"{}\": {}", filename, std::strerror(error)));
-}
-
-// ---------------------------------------------------------------------------------------------
 
 template <size_t N, class Descriptor>
 const Descriptor& findByCode(const std::array<const Descriptor*, N>& family,
@@ -94,27 +18,7 @@ const Descriptor& findByCode(const std::array<const Descriptor*, N>& family,
   for (const Descriptor* type : family) {
     if (static_cast<uint8_t>(type->code()) == code) return *type;
   }
-  failUnknownCode(familyName, code);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::vector<uint8_t> readWholeFile(const std::string& filename) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-  if (!file) failOpen(filename, errno);
-  std::vector<uint8_t> bytes;
-  constexpr size_t kChunk = 64 * 1024;
-  while (true) {
-    size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    size_t got = std::fread(bytes.data() + used, 1, kChunk, file.get());
-    bytes.resize(used + got);
-    if (got < kChunk) break;
-  }
-  if (std::ferror(file.get())) failRead(filename, errno);
-  return bytes;
+  loaderror::unknownCode(familyName, code);
 }
 
 }  // namespace
@@ -137,7 +41,7 @@ GoldData GoldData::read(ByteReader& in) {
   }
   if (&type == &GoldDataTypes::Boolean) {
     uint8_t value = in.readByte();
-    if (value > 1) failBadBoolean(value);
+    if (value > 1) loaderror::badBoolean(value);
     return GoldData(type, Value(std::in_place_type<bool>, value == 1));
   }
   if (&type == &GoldDataTypes::Integer) {
@@ -151,33 +55,33 @@ GoldData GoldData::read(ByteReader& in) {
 
 GoldData GoldData::read(ByteReader& in, const GoldDataType& expected) {
   GoldData data = read(in);
-  if (data.type_ != &expected) failWrongFieldType(expected, *data.type_);
+  if (data.type_ != &expected) loaderror::wrongFieldType(expected, *data.type_);
   return data;
 }
 
 uint8_t GoldData::asByte() const {
-  if (type_ != &GoldDataTypes::Byte) failWrongAccessor(*type_, "Byte");
+  if (type_ != &GoldDataTypes::Byte) loaderror::wrongAccessor(*type_, "Byte");
   return std::get<uint8_t>(value_);
 }
 
 bool GoldData::asBoolean() const {
-  if (type_ != &GoldDataTypes::Boolean) failWrongAccessor(*type_, "Boolean");
+  if (type_ != &GoldDataTypes::Boolean) loaderror::wrongAccessor(*type_, "Boolean");
   return std::get<bool>(value_);
 }
 
 int16_t GoldData::asInteger() const {
-  if (type_ != &GoldDataTypes::Integer) failWrongAccessor(*type_, "Integer");
+  if (type_ != &GoldDataTypes::Integer) loaderror::wrongAccessor(*type_, "Integer");
   return std::get<int16_t>(value_);
 }
 
 std::u16string GoldData::asString() const {
-  if (type_ != &GoldDataTypes::String) failWrongAccessor(*type_, "String");
+  if (type_ != &GoldDataTypes::String) loaderror::wrongAccessor(*type_, "String");
   return std::get<std::u16string>(value_);
 }
 
 GoldEntry GoldEntry::read(ByteReader& in) {
   uint8_t marker = in.readByte();
-  if (marker != 'M') failBadMarker(marker);
+  if (marker != 'M') loaderror::badMarker(marker);
   // The stored count includes the record-type field, which is not kept.
   int32_t wanted = int32_t{in.readInt16()} - 1;
   const GoldEntryType& type =
@@ -197,10 +101,139 @@ GoldEntry GoldEntry::read(ByteReader& in) {
 // ---------------------------------------------------------------------------------------------
 // The file.
 
+namespace {
+
+// The largest file taken for a table. Every count of a table is a 16-bit number, so real
+// tables stay far below this; a larger file is refused before it is read.
+constexpr uint64_t kMaxTableFileBytes = uint64_t{64} << 20;
+
+// note [reading records in place]
+// GoldEntry holds a record as a list of fields; the file reader needs no such list. It takes
+// each field as it comes and puts its value where it belongs (a row of a table, a parameter),
+// so a table is read with no allocation beyond the rows themselves. The checks are the same
+// as GoldEntry's: fixed fields against their fixed types, further fields read whatever their
+// type and then taken as Integers where a number is needed.
+class RecordReader {
+ public:
+  // Reads the marker, the field count and the record-type field.
+  explicit RecordReader(ByteReader& in) : in_(in) {
+    uint8_t marker = in.readByte();
+    if (marker != 'M') loaderror::badMarker(marker);
+    // The stored count includes the record-type field.
+    int32_t wanted = int32_t{in.readInt16()} - 1;
+    const GoldDataType& code = readCode();
+    if (&code != &GoldDataTypes::Byte) loaderror::wrongFieldType(GoldDataTypes::Byte, code);
+    type_ = &GoldEntryTypes::byCode(in.readByte());
+    auto fixed = static_cast<int32_t>(type_->fixedFieldCount());
+    further_ = wanted > fixed ? static_cast<size_t>(wanted - fixed) : 0;
+  }
+
+  const GoldEntryType& type() const { return *type_; }
+
+  // The fixed fields, in the order of the record type.
+  int16_t integer() {
+    fixedField();
+    return in_.readInt16();
+  }
+  bool boolean() {
+    fixedField();
+    return readBoolean();
+  }
+  void string(std::u16string& into) {
+    fixedField();
+    in_.readZeroTerminatedUtf16(into);
+  }
+  void empty() { fixedField(); }
+
+  // The further fields that follow the fixed ones.
+  size_t further() const { return further_; }
+  int16_t furtherInteger() {
+    --further_;
+    const GoldDataType& type = readCode();
+    if (&type != &GoldDataTypes::Integer) {
+      skipValue(type);
+      loaderror::wrongAccessor(type, "Integer");
+    }
+    return in_.readInt16();
+  }
+  void skipFurther() {
+    --further_;
+    skipValue(readCode());
+  }
+  void skipRest() {
+    while (further_ > 0) skipFurther();
+  }
+
+ private:
+  const GoldDataType& readCode() { return GoldDataTypes::byCode(in_.readByte()); }
+
+  void fixedField() {
+    const GoldDataType& expected = type_->fixedFieldType(fixed_++);
+    const GoldDataType& found = readCode();
+    if (&found != &expected) loaderror::wrongFieldType(expected, found);
+  }
+
+  bool readBoolean() {
+    uint8_t value = in_.readByte();
+    if (value > 1) loaderror::badBoolean(value);
+    return value == 1;
+  }
+
+  void skipValue(const GoldDataType& type) {
+    if (&type == &GoldDataTypes::Byte) in_.readByte();
+    if (&type == &GoldDataTypes::Boolean) readBoolean();
+    if (&type == &GoldDataTypes::Integer) in_.readInt16();
+    if (&type == &GoldDataTypes::String) in_.skipZeroTerminatedUtf16();
+  }
+
+  ByteReader& in_;
+  const GoldEntryType* type_ = nullptr;  // the record's type
+  size_t fixed_ = 0;                     // fixed fields read so far
+  size_t further_ = 0;                   // further fields still to read
+};
+
+int32_t checkedCount(RecordReader& record, const GoldEntryType& table) {
+  int32_t count = record.integer();
+  if (count < 0) loaderror::negativeCount(table, count);
+  return count;
+}
+
+// Which entries of one table a record has filled, so that each comes exactly once.
+class Presence {
+ public:
+  void resize(size_t size) { seen_.assign(size, 0); }
+
+  // The row `index` of `table` (sized like this record of presence), marked as filled.
+  template <class Row>
+  Row& fill(std::vector<Row>& table, const GoldEntryType& type, int32_t index) {
+    // Compared unsigned, so a negative index fails the same check.
+    if (static_cast<uint32_t>(index) >= table.size()) loaderror::badIndex(type, index, table.size());
+    auto at = static_cast<size_t>(index);
+    if (seen_[at]) loaderror::badEntry(type, at, "a second record gives it");
+    seen_[at] = 1;
+    return table[at];
+  }
+
+  void checkComplete(const GoldEntryType& type) const {
+    for (size_t i = 0; i < seen_.size(); ++i) {
+      if (!seen_[i]) {
+        loaderror::badEntry(type, i,
+                            zorvik::format("no record gives it (the TableCounts entry announces {})",
+                                           seen_.size()));
+      }
+    }
+  }
+
+ private:
+  std::vector<uint8_t> seen_;  // per entry: a record has filled it
+};
+
+}  // namespace
+
 GoldFile::GoldFile(const std::string& filename) {
   try {
-    std::vector<uint8_t> bytes = readWholeFile(filename);
-    ByteReader in(bytes.data(), bytes.size());
+    std::string bytes = zorvik::readWholeFile(filename, kMaxTableFileBytes);
+    ByteReader in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     readTables(in);
   } catch (...) {
     throw zorvik::Error(kLoadErrorMessage, std::current_exception());
@@ -218,112 +251,109 @@ GoldFile GoldFile::fromBytes(const std::vector<uint8_t>& bytes) {
   return file;
 }
 
-namespace {
-
-// The table a record with an index fills, and its record type for messages.
-template <class Row>
-Row& rowAt(std::vector<Row>& table, const GoldEntry& entry) {
-  int32_t index = entry.field(0).asInteger();
-  // Compared unsigned, so a negative index fails the same check.
-  if (static_cast<uint32_t>(index) >= table.size()) failBadIndex(entry.type(), index, table.size());
-  return table[static_cast<size_t>(index)];
-}
-
-int32_t checkedCount(const GoldEntry& entry, size_t field, const GoldEntryType& table) {
-  int32_t count = entry.field(field).asInteger();
-  if (count < 0) failNegativeCount(table, count);
-  return count;
-}
-
-}  // namespace
-
 void GoldFile::readTables(ByteReader& in) {
-  std::u16string header = in.readZeroTerminatedUtf16();
-  if (header != kHeader) failBadHeader(header);
+  std::u16string header;
+  in.readZeroTerminatedUtf16(header);
+  if (header != kHeader) loaderror::badHeader(header);
 
   bool parametersSeen = false;
   bool countsSeen = false;
   bool initialStatesSeen = false;
+  Presence symbols, charSets, rules, dfaStates, lalrStates;
   while (!in.atEnd()) {
-    GoldEntry entry = GoldEntry::read(in);
-    const GoldEntryType& type = entry.type();
+    RecordReader record(in);
+    const GoldEntryType& type = record.type();
     if (&type == &GoldEntryTypes::Parameters) {
-      if (parametersSeen) failDuplicate(type);
-      name = entry.field(0).asString();
-      ver = entry.field(1).asString();
-      author = entry.field(2).asString();
-      about = entry.field(3).asString();
-      caseSensitive = entry.field(4).asBoolean();
-      startSymbolIndex = entry.field(5).asInteger();
+      if (parametersSeen) loaderror::duplicateRecord(type);
+      record.string(name);
+      record.string(ver);
+      record.string(author);
+      record.string(about);
+      caseSensitive = record.boolean();
+      startSymbolIndex = record.integer();
       parametersSeen = true;
     } else if (&type == &GoldEntryTypes::TableCounts) {
-      if (countsSeen) failDuplicate(type);
+      if (countsSeen) loaderror::duplicateRecord(type);
       // All five are checked before any table grows.
-      int32_t symbols = checkedCount(entry, 0, GoldEntryTypes::Symbols);
-      int32_t charSets = checkedCount(entry, 1, GoldEntryTypes::CharacterSetTable);
-      int32_t rules = checkedCount(entry, 2, GoldEntryTypes::Rules);
-      int32_t dfaStates = checkedCount(entry, 3, GoldEntryTypes::DFAStates);
-      int32_t lalrStates = checkedCount(entry, 4, GoldEntryTypes::LALRStates);
-      symbolTable.resize(static_cast<size_t>(symbols));
-      characterSetTable.resize(static_cast<size_t>(charSets));
-      ruleTable.resize(static_cast<size_t>(rules));
-      dfaTable.resize(static_cast<size_t>(dfaStates));
-      lalrTable.resize(static_cast<size_t>(lalrStates));
+      int32_t symbolCount = checkedCount(record, GoldEntryTypes::Symbols);
+      int32_t charSetCount = checkedCount(record, GoldEntryTypes::CharacterSetTable);
+      int32_t ruleCount = checkedCount(record, GoldEntryTypes::Rules);
+      int32_t dfaCount = checkedCount(record, GoldEntryTypes::DFAStates);
+      int32_t lalrCount = checkedCount(record, GoldEntryTypes::LALRStates);
+      symbolTable.resize(static_cast<size_t>(symbolCount));
+      characterSetTable.resize(static_cast<size_t>(charSetCount));
+      ruleTable.resize(static_cast<size_t>(ruleCount));
+      dfaTable.resize(static_cast<size_t>(dfaCount));
+      lalrTable.resize(static_cast<size_t>(lalrCount));
+      symbols.resize(symbolTable.size());
+      charSets.resize(characterSetTable.size());
+      rules.resize(ruleTable.size());
+      dfaStates.resize(dfaTable.size());
+      lalrStates.resize(lalrTable.size());
       countsSeen = true;
     } else if (&type == &GoldEntryTypes::InitialStates) {
-      if (initialStatesSeen) failDuplicate(type);
-      initialDFAState = entry.field(0).asInteger();
-      initialLALRState = entry.field(1).asInteger();
+      if (initialStatesSeen) loaderror::duplicateRecord(type);
+      initialDFAState = record.integer();
+      initialLALRState = record.integer();
       initialStatesSeen = true;
     } else {
-      if (!countsSeen) failCountsNotYetFound(type);
-      readTableRow(entry);
+      int32_t index = record.integer();
+      if (!countsSeen) loaderror::countsNotYetFound(type);
+      if (&type == &GoldEntryTypes::CharacterSetTable) {
+        record.string(charSets.fill(characterSetTable, type, index).chars);
+      } else if (&type == &GoldEntryTypes::Symbols) {
+        GoldSymbol& symbol = symbols.fill(symbolTable, type, index);
+        record.string(symbol.name);
+        symbol.type = static_cast<GoldSymbolType>(record.integer());
+        symbol.id = index;
+      } else if (&type == &GoldEntryTypes::Rules) {
+        GoldRule& rule = rules.fill(ruleTable, type, index);
+        rule.symbolIndex = record.integer();
+        record.empty();
+        rule.subSymbolIndices.reserve(record.further());
+        while (record.further() > 0) rule.subSymbolIndices.push_back(record.furtherInteger());
+      } else if (&type == &GoldEntryTypes::DFAStates) {
+        // Edges come in groups of three after the four fixed fields: set, target, reserved.
+        GoldDFAState& state = dfaStates.fill(dfaTable, type, index);
+        state.accept = record.boolean();
+        state.acceptSymbolIndex = record.integer();
+        record.empty();
+        state.edges.reserve(record.further() / 3);
+        while (record.further() >= 3) {
+          GoldDFAStateEdge edge;
+          edge.charSetIndex = record.furtherInteger();
+          edge.targetDFAStateIndex = record.furtherInteger();
+          record.skipFurther();
+          state.edges.push_back(edge);
+        }
+      } else if (&type == &GoldEntryTypes::LALRStates) {
+        // Actions come in groups of four after the two fixed fields: symbol, kind, target,
+        // reserved.
+        GoldLALRState& state = lalrStates.fill(lalrTable, type, index);
+        record.empty();
+        state.actions.reserve(record.further() / 4);
+        while (record.further() >= 4) {
+          GoldLALRAction action;
+          action.symbolId = record.furtherInteger();
+          action.type = static_cast<GoldLALRAction::Type>(record.furtherInteger());
+          action.target = record.furtherInteger();
+          record.skipFurther();
+          state.actions.push_back(action);
+        }
+      }
     }
+    // Fields after the last whole group, and those of records that use none.
+    record.skipRest();
   }
-  if (!parametersSeen) failMissing("Paramaters");
-  if (!countsSeen) failMissing("TableCounts");
-  if (!initialStatesSeen) failMissing("InitialStates");
-}
-
-void GoldFile::readTableRow(const GoldEntry& entry) {
-  const GoldEntryType& type = entry.type();
-  size_t fields = entry.fieldCount();
-  if (&type == &GoldEntryTypes::CharacterSetTable) {
-    rowAt(characterSetTable, entry).chars = entry.field(1).asString();
-  } else if (&type == &GoldEntryTypes::Symbols) {
-    GoldSymbol& symbol = rowAt(symbolTable, entry);
-    symbol.name = entry.field(1).asString();
-    symbol.type = static_cast<GoldSymbolType>(entry.field(2).asInteger());
-    symbol.id = entry.field(0).asInteger();
-  } else if (&type == &GoldEntryTypes::Rules) {
-    GoldRule& rule = rowAt(ruleTable, entry);
-    rule.symbolIndex = entry.field(1).asInteger();
-    rule.subSymbolIndices.clear();
-    rule.subSymbolIndices.reserve(fields - 3);
-    for (size_t i = 3; i < fields; ++i) rule.subSymbolIndices.push_back(entry.field(i).asInteger());
-  } else if (&type == &GoldEntryTypes::DFAStates) {
-    // Edges come in groups of three after the four fixed fields: set, target, reserved.
-    GoldDFAState& state = rowAt(dfaTable, entry);
-    state.accept = entry.field(1).asBoolean();
-    state.acceptSymbolIndex = entry.field(2).asInteger();
-    state.edges.clear();
-    state.edges.reserve((fields - 4) / 3);
-    for (size_t i = 4; i + 3 <= fields; i += 3) {
-      state.edges.push_back({entry.field(i).asInteger(), entry.field(i + 1).asInteger()});
-    }
-  } else if (&type == &GoldEntryTypes::LALRStates) {
-    // Actions come in groups of four after the two fixed fields: symbol, kind, target, reserved.
-    GoldLALRState& state = rowAt(lalrTable, entry);
-    state.actions.clear();
-    state.actions.reserve((fields - 2) / 4);
-    for (size_t i = 2; i + 4 <= fields; i += 4) {
-      GoldLALRAction action;
-      action.symbolId = entry.field(i).asInteger();
-      action.type = static_cast<GoldLALRAction::Type>(entry.field(i + 1).asInteger());
-      action.target = entry.field(i + 2).asInteger();
-      state.actions.push_back(action);
-    }
-  }
+  if (!parametersSeen) loaderror::missingRecord("Paramaters");
+  if (!countsSeen) loaderror::missingRecord("TableCounts");
+  if (!initialStatesSeen) loaderror::missingRecord("InitialStates");
+  symbols.checkComplete(GoldEntryTypes::Symbols);
+  charSets.checkComplete(GoldEntryTypes::CharacterSetTable);
+  rules.checkComplete(GoldEntryTypes::Rules);
+  dfaStates.checkComplete(GoldEntryTypes::DFAStates);
+  lalrStates.checkComplete(GoldEntryTypes::LALRStates);
+  validateTables(*this);
 }
 
 }  // namespace pellory

@@ -178,10 +178,13 @@ class GoldFile {
 
   /// Empty tables, to be filled by hand (tests, tables built in memory).
   GoldFile() = default;
-  /// Reads the whole table file at `filename`. Every failure, including opening the file,
-  /// throws zorvik::Error(kLoadErrorMessage) whose cause is the failure.
+  /// Reads the whole table file at `filename` with one read, then checks the tables with
+  /// validateTables (validator.h): a file that loads is a table the engine can run. Each
+  /// entry the counts announce must come from exactly one record. Every failure, including
+  /// opening the file and a file larger than 64 MB, throws zorvik::Error(kLoadErrorMessage)
+  /// whose cause is the failure.
   explicit GoldFile(const std::string& filename);
-  /// Reads a table file already held in memory; fails as the constructor does.
+  /// Reads and checks a table file already held in memory; fails as the constructor does.
   static GoldFile fromBytes(const std::vector<uint8_t>& bytes);
 
   std::u16string name;                         // grammar name
@@ -200,7 +203,6 @@ class GoldFile {
 
  private:
   void readTables(ByteReader& in);
-  void readTableRow(const GoldEntry& entry);
 };
 
 }  // namespace pellory

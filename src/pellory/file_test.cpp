@@ -25,8 +25,7 @@ std::string loadReport(const std::vector<uint8_t>& bytes) {
 
 // The report of the load error with `cause` ("kind: message") as its one cause.
 std::string wrapped(const std::string& cause) {
-  const std::string end = zorvik::kLineEnd;
-  return "Error: Problem loading GOLD .cgt file" + end + end + cause + end;
+  return std::string("Error: Problem loading GOLD .cgt file\n\n") + cause + "\n";
 }
 
 template <class Row>
@@ -217,37 +216,41 @@ TEST(GoldFile, EachFailureIsALoadErrorWithItsCause) {
 }
 
 TEST(GoldFile, RecordShapesFollowTheirFieldCounts) {
-  CgtWriter w = smallHead();
-  w.record('D', {I(0), B(1), I(2), E()});                               // no edges
-  w.record('D', {I(1), B(0), I(0), E(), I(1), I(2), E(), I(9)});        // one edge, a field left
-  w.record('R', {I(0), I(3), E()});                                     // empty production
-  w.record('L', {I(0), E(), I(1), I(9), I(2), E(), I(5), I(6), I(7)});  // kind 9 kept, 3 left
-  w.record('L', {I(1), E(), I(1), I(2), I(3), I(4)});
-  w.record('L', {I(1), E()});                            // replaces the row above
-  w.record('S', {I(0), S(u"Odd"), I(0xFFFF)});           // kind -1 kept
-  w.recordWithCount(1, 'S', {I(1), S(u"Short"), I(8)});  // count below the fixed
-  w.recordWithCount(-5, 'C', {I(0), S(u"neg")});
-  w.record('S', {I(2), S(u"Long"), I(1), E(), b(7), B(1), S(u"ignored")});  // extra fields
-  w.record('I', {I(-1), I(0xFFFF)});
+  std::vector<CgtRecord> records = smallGrammarRecords();
+  auto replace = [&](char type, int32_t index, std::vector<CgtField> fields) {
+    for (CgtRecord& r : records)
+      if (r.type == type && r.fields[0].number == index) r.fields = std::move(fields);
+  };
+  replace('D', 1, {I(1), B(1), I(3), E(), I(0), I(1), E(), I(9)});        // one edge, a field left
+  replace('D', 2, {I(2), B(1), I(2), E(), I(0), I(1)});                    // no whole edge
+  replace('L', 1, {I(1), E(), I(0), I(2), I(0), E(), I(5), I(6), I(7)});  // one action, 3 left
+  replace('S', 2, {I(2), S(u"Blank"), I(2), E(), b(7), B(1), S(u"ignored")});  // extra fields
+  CgtWriter w;
+  w.header();
+  for (const CgtRecord& r : records) {
+    if (r.type == 'S' && r.fields[0].number == 3) {
+      w.recordWithCount(1, 'S', r.fields);  // a count below the fixed fields
+    } else if (r.type == 'C' && r.fields[0].number == 1) {
+      w.recordWithCount(-5, 'C', r.fields);
+    } else {
+      w.record(r.type, r.fields);
+    }
+  }
   GoldFile file = GoldFile::fromBytes(w.bytes());
-  EXPECT_EQ(toText(file.dfaTable[0]), "\nGoldDFAState(true, 2, [])");
-  EXPECT_EQ(toText(file.dfaTable[1]), "\nGoldDFAState(false, 0, [Edge(1,2)])");
-  EXPECT_EQ(toText(file.ruleTable[0]), "\nGoldRule(3, [])");
-  EXPECT_EQ(toText(file.lalrTable[0]), "\nGoldLALRState([action(1, 9, 2)])");
-  EXPECT_EQ(toText(file.lalrTable[1]), "\nGoldLALRState([])");
+  EXPECT_EQ(toText(file.dfaTable[1]), "\nGoldDFAState(true, 3, [Edge(0,1)])");
+  EXPECT_EQ(toText(file.dfaTable[2]), "\nGoldDFAState(true, 2, [])");
+  EXPECT_EQ(toText(file.ruleTable[1]), "\nGoldRule(4, [])");  // empty production
+  EXPECT_EQ(toText(file.lalrTable[1]), "\nGoldLALRState([action(0, 2, 0)])");
   EXPECT_EQ(textOf(file.symbolTable),
-            "GoldSymbol(\"Odd\", -1)\nGoldSymbol(\"Short\", 8)\nGoldSymbol(\"Long\", 1)\n"
-            "GoldSymbol(\"\", 0)\nGoldSymbol(\"\", 0)\n");
-  EXPECT_EQ(file.characterSetTable[0].chars, u"neg");
-  EXPECT_EQ(file.initialDFAState, -1);
-  EXPECT_EQ(file.initialLALRState, -1);
+            "GoldSymbol(\"EOF\", 3)\nGoldSymbol(\"Error\", 7)\nGoldSymbol(\"Blank\", 2)\n"
+            "GoldSymbol(\"Ident\", 1)\nGoldSymbol(\"Expr\", 0)\n");
+  EXPECT_EQ(file.characterSetTable[1].chars, u" ");
 }
 
 TEST(GoldFile, EveryCutOfAValidFileIsALoadErrorWithACause) {
   const std::vector<uint8_t> full = smallGrammar();
   ASSERT_EQ(loadReport(full), "loaded");
-  const std::string outer =
-      std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd + zorvik::kLineEnd;
+  const std::string outer = "Error: Problem loading GOLD .cgt file\n\n";
   for (size_t length = 0; length < full.size(); ++length) {
     std::string report = loadReport(std::vector<uint8_t>(full.begin(), full.begin() + length));
     ASSERT_EQ(report.compare(0, outer.size(), outer), 0) << length << ": " << report;
@@ -257,8 +260,7 @@ TEST(GoldFile, EveryCutOfAValidFileIsALoadErrorWithACause) {
 
 TEST(GoldFile, EveryCorruptedByteLoadsOrIsALoadErrorWithACause) {
   const std::vector<uint8_t> full = smallGrammar();
-  const std::string outer =
-      std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd + zorvik::kLineEnd;
+  const std::string outer = "Error: Problem loading GOLD .cgt file\n\n";
   for (size_t at = 0; at < full.size(); ++at) {
     for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(full[at] + 1), uint8_t{0x80}}) {
       std::vector<uint8_t> bytes = full;

@@ -14,12 +14,13 @@ namespace pellory {
 
 class GoldLanguage {
  public:
-  /// Loads the table file at `filename`. A reading failure throws the reader's
-  /// "Problem loading GOLD .cgt file" error with its cause; a grammar without an EOF or an
-  /// Error symbol throws getSymbolIndexByType's error, unwrapped.
+  /// Loads the table file at `filename`. A reading failure, and a table that fails the
+  /// reader's check (validator.h; a grammar without an EOF or an Error symbol among them),
+  /// throws the reader's "Problem loading GOLD .cgt file" error with its cause.
   explicit GoldLanguage(const std::string& filename);
   /// Takes the tables of an already read (or hand-built) file; `filename` is only recorded.
-  /// Throws getSymbolIndexByType's error as the other constructor does.
+  /// Tables that did not come from the reader are taken unchecked (see validator.h); one
+  /// without an EOF or an Error symbol throws getSymbolIndexByType's error, unwrapped.
   GoldLanguage(const std::string& filename, GoldFile&& tables);
   virtual ~GoldLanguage() = default;
 

@@ -55,15 +55,14 @@ TEST(GoldLanguage, TheFirstSymbolOfEachKindIsTaken) {
 }
 
 TEST(GoldLanguage, MissingEofOrErrorSymbolIsAnUnwrappedError) {
-  const std::string end = zorvik::kLineEnd;
   struct Case {
     std::initializer_list<GoldSymbolType> kinds;
-    std::string report;
+    const char* report;
   };
   const Case cases[] = {
-      {{}, "Error: No symbol found by getSymbolIndexByType for type 3" + end},
-      {{T::Error, T::Terminal}, "Error: No symbol found by getSymbolIndexByType for type 3" + end},
-      {{T::Terminal, T::Eof}, "Error: No symbol found by getSymbolIndexByType for type 7" + end},
+      {{}, "Error: No symbol found by getSymbolIndexByType for type 3\n"},
+      {{T::Error, T::Terminal}, "Error: No symbol found by getSymbolIndexByType for type 3\n"},
+      {{T::Terminal, T::Eof}, "Error: No symbol found by getSymbolIndexByType for type 7\n"},
   };
   for (const Case& c : cases) {
     try {

@@ -70,11 +70,9 @@ TEST_F(PelloryTest, MissingLanguageIsALoadErrorCausedByTheOpenFailure) {
     Pellory::loadLanguage("expr");
     FAIL();
   } catch (...) {
-    const std::string end = zorvik::kLineEnd;
     EXPECT_EQ(zorvik::describeError(std::current_exception()),
-              "Error: Problem loading GOLD .cgt file" + end + end + "IOError: Cannot open file " +
-                  "\"/nonexistent-ondrel-dir/lang" + kSep +
-                  "expr.cgt\": No such file or directory" + end);
+              "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file "
+              "\"/nonexistent-ondrel-dir/lang" + kSep + "expr.cgt\": No such file or directory\n");
   }
 }
 

@@ -13,18 +13,18 @@ namespace zorvik {
 TEST(TopLevel, WritesKindMessageAndEachCause) {
   auto inner = std::make_exception_ptr(IoError("Cannot open file \"x.cgt\""));
   auto outer = std::make_exception_ptr(Error("Problem loading GOLD .cgt file", inner));
-  const std::string end = kLineEnd;
-  EXPECT_EQ(describeError(outer), "Error: Problem loading GOLD .cgt file" + end + end +
-                                      "IOError: Cannot open file \"x.cgt\"" + end);
+  EXPECT_EQ(describeError(outer),
+            "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"x.cgt\"\n");
+  EXPECT_EQ(describeError(outer, "\r\n"),
+            "Error: Problem loading GOLD .cgt file\r\n\r\nIOError: Cannot open file \"x.cgt\"\r\n");
   EXPECT_EQ(describeError(std::make_exception_ptr(std::runtime_error("plain"))),
-            "Exception: plain" + end);
+            "Exception: plain\n");
 }
 
 TEST(TopLevel, EveryCauseOfALongChainIsWritten) {
   std::exception_ptr chain = std::make_exception_ptr(Error("root"));
   for (int i = 0; i < 1000; ++i) chain = std::make_exception_ptr(Error("wrap", chain));
-  const size_t end = std::string(kLineEnd).size();
-  EXPECT_EQ(describeError(chain).size(), 1000 * (11 + 2 * end) + 11 + end);
+  EXPECT_EQ(describeError(chain).size(), 1000 * 13 + 12);
 }
 
 TEST(ExecPath, DirectoryPartKeepsTheSeparator) {

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Writes bench/RESULTS.md from the measurements scripts/bench leaves in its results folder.
+
+usage: report.py RESULTS_DIR OUT.md
+
+Everything above "## Notes" is generated; the Notes section of an existing OUT.md (the
+hand-written reasons for missed goals) is kept as it stands.
+"""
+
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+MB = 1 << 20
+SHAPES = [
+    ("haxe", "Haxe-like text (standard library statistics)"),
+    ("dense", "dense: 2.1 directives per KB"),
+    ("lines", "short lines (10^7 in 32 MB)"),
+    ("oneline", "one line"),
+    ("strings", "mostly string literals"),
+    ("comments", "all block comments"),
+]
+
+
+def run(cmd):
+    try:
+        done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              check=False)
+        return done.stdout.strip()
+    except OSError:
+        return ""
+
+
+def load(results, name):
+    path = os.path.join(results, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def means(data):
+    """Command name -> mean seconds."""
+    return {r["command"]: r["mean"] for r in data["results"]} if data else {}
+
+
+def peak_kb(results, name):
+    path = os.path.join(results, f"memory-{name}.txt")
+    if not os.path.exists(path):
+        return None
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", open(path).read())
+    return int(m.group(1)) if m else None
+
+
+def fmt(x, digits=0):
+    return f"{x:,.{digits}f}"
+
+
+def machine():
+    model = ""
+    for line in run(["lscpu"]).splitlines():
+        if line.startswith("Model name:"):
+            model = line.split(":", 1)[1].strip()
+    mem = ""
+    if os.path.exists("/proc/meminfo"):
+        m = re.search(r"MemTotal:\s+(\d+) kB", open("/proc/meminfo").read())
+        if m:
+            mem = f"{int(m.group(1)) / (1 << 20):.0f} GB"
+    return f"{model}, {os.cpu_count()} cores, {mem} memory, Linux {platform.release()}"
+
+
+def goal(met, text, shortfall):
+    return f"| {text} | {'met' if met else 'missed'} | {'' if met else shortfall} |"
+
+
+def main():
+    results, out = sys.argv[1], sys.argv[2]
+    notes = "## Notes\n\n(none yet)\n"
+    if os.path.exists(out):
+        old = open(out).read()
+        if "## Notes" in old:
+            notes = old[old.index("## Notes"):]
+
+    commit = run(["git", "rev-parse", "--short", "HEAD"])
+    if run(["git", "status", "--porcelain", "--untracked-files=no"]):
+        commit += " (with local changes)"
+    conditions = open(os.path.join(results, "conditions")).read().strip()
+    lines = [
+        "# Benchmark results",
+        "",
+        "Written by `scripts/bench`; see the README. MB = 2^20 bytes; inputs in the page",
+        "cache, output to /dev/null; times are hyperfine means. Ratios taken within one",
+        "hyperfine run are what count: absolute figures drift with the machine's load.",
+        "",
+        f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
+        f"- Machine: {machine()}",
+        f"- ondrel: commit {commit}, Release build; {run(['hyperfine', '--version'])}; "
+        f"{run(['unifdef', '-V']).splitlines()[0] if run(['unifdef', '-V']) else 'unifdef'}",
+        f"- Conditions in the inputs: "
+        f"{'with values' if conditions == 'values' else 'identifiers only (this ondrel rejects values)'}",
+        "",
+        "## Throughput",
+        "",
+        "| input | ondrel MB/s | cat MB/s | unifdef MB/s | ondrel / unifdef | ondrel / cat |",
+        "|---|---|---|---|---|---|",
+    ]
+    speed = {}
+    ratio_unifdef = {}
+    for shape, title in SHAPES:
+        data = load(results, f"shape-{shape}.json")
+        if not data:
+            continue
+        size = int(open(os.path.join(results, f"shape-{shape}.bytes")).read()) / MB
+        m = means(data)
+        rate = {k: size / v for k, v in m.items()}
+        speed[shape] = rate["ondrel"]
+        ratio_unifdef[shape] = rate["ondrel"] / rate["unifdef"]
+        lines.append(
+            f"| {title}, {size:.0f} MB | {fmt(rate['ondrel'])} | {fmt(rate['cat'])} | "
+            f"{fmt(rate['unifdef'])} | {rate['ondrel'] / rate['unifdef']:.1f} | "
+            f"{rate['ondrel'] / rate['cat']:.2f} |")
+
+    lines += ["", "## Time per file (1,000 files of 4 KB, dense directives)", ""]
+    per = means(load(results, "perfile.json"))
+    if per:
+        lines += ["| command | ms per file | ms per file above /bin/true |", "|---|---|---|"]
+        for name in ["ondrel", "cat", "unifdef", "true"]:
+            ms = per[name]  # seconds for 1,000 files = ms per file
+            lines.append(f"| {name} | {ms:.3f} | {ms - per['true']:.3f} |")
+
+    big = open(os.path.join(results, "linear.sizes")).read().split()[1] if os.path.exists(
+        os.path.join(results, "linear.sizes")) else "256"
+    lines += ["", f"## Peak memory ({big} MB inputs)", "", "| input | peak RSS MB |", "|---|---|"]
+    peaks = {}
+    for shape, title in SHAPES:
+        kb = peak_kb(results, shape)
+        if kb is not None:
+            peaks[shape] = kb / 1024
+            lines.append(f"| {title} | {kb / 1024:.1f} |")
+
+    lines += ["", "## Condition of 10^6 nested parentheses", ""]
+    parens = means(load(results, "parens.json"))
+    parens_kb = peak_kb(results, "parens")
+    err_path = os.path.join(results, "parens-error.txt")
+    parens_error = open(err_path).read().strip() if os.path.exists(err_path) else ""
+    if parens:
+        lines.append(f"{parens['parens']:.3f} s, peak RSS {parens_kb / 1024:.1f} MB.")
+    else:
+        lines.append(f"ondrel fails: `{parens_error[:300]}`")
+
+    lines += ["", "## Linearity (Haxe-like text)", ""]
+    linear = means(load(results, "linear.json"))
+    linear_ratio = None
+    if linear:
+        small, big = open(os.path.join(results, "linear.sizes")).read().split()
+        linear_ratio = linear["whole"] / linear["quarter"]
+        lines.append(f"{small} MB: {linear['quarter']:.3f} s; {big} MB: {linear['whole']:.3f} s; "
+                     f"ratio {linear_ratio:.2f} (4 would be exactly linear).")
+
+    trees = os.path.join(results, "trees.txt")
+    if os.path.exists(trees):
+        lines += ["", "## Directory trees (bench/trees.sh)", "", "```", open(trees).read().rstrip(),
+                  "```"]
+
+    lines += ["", "## Goals", "", "| goal | result | by how much |", "|---|---|---|"]
+    if "haxe" in speed:
+        s, r = speed["haxe"], ratio_unifdef["haxe"]
+        lines.append(goal(s >= 2000 and r >= 45, "Haxe-like text >= 2,000 MB/s and >= 45 x unifdef",
+                          f"{fmt(s)} MB/s ({(1 - s / 2000) * 100:.0f} % short of 2,000 if below), "
+                          f"{r:.1f} x unifdef"))
+    if "dense" in speed:
+        s = speed["dense"]
+        lines.append(goal(s >= 1300, "dense >= 1,300 MB/s",
+                          f"{fmt(s)} MB/s, {(1 - s / 1300) * 100:.0f} % short"))
+    if speed:
+        worst = min(speed, key=speed.get)
+        lines.append(goal(speed[worst] >= 1000, "no shape below 1,000 MB/s",
+                          f"{worst}: {fmt(speed[worst])} MB/s"))
+    if peaks:
+        worst = max(peaks, key=peaks.get)
+        lines.append(goal(peaks[worst] < 8, f"peak memory < 8 MB up to {big} MB",
+                          f"{worst}: {peaks[worst]:.1f} MB"))
+    if parens and parens_kb is not None:
+        t, m = parens["parens"], parens_kb / 1024
+        lines.append(goal(t < 0.1 and m < 32, "10^6 parentheses < 0.1 s and < 32 MB",
+                          f"{t:.3f} s, {m:.1f} MB"))
+    else:
+        lines.append(goal(False, "10^6 parentheses < 0.1 s and < 32 MB", "fails"))
+    if per:
+        o, c = per["ondrel"], per["cat"]
+        lines.append(goal(o <= c, "per-file time <= cat's",
+                          f"{o:.3f} ms vs {c:.3f} ms ({(o / c - 1) * 100:.0f} % slower)"))
+    if linear_ratio is not None:
+        lines.append(goal(linear_ratio <= 4.2, "4 x the size takes at most 4.2 x the time",
+                          f"{linear_ratio:.2f} x"))
+
+    with open(out, "w") as f:
+        f.write("\n".join(lines) + "\n\n" + notes)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,188 @@
+// Outputs end to end: a named output changes only when the run succeeds, and standard
+// output keeps the error line apart from the text.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ondrel/run_binary.h"
+
+namespace ondrel::testing {
+
+namespace {
+
+class OndrelOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir(); }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    return runBinary(ONDREL_BINARY, args, dir, stdinText);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  mode_t modeOf(const std::string& name) const {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path(name).c_str(), &info), 0) << name;
+    return info.st_mode;
+  }
+
+  std::string dir;
+};
+
+const std::string kBinary = ONDREL_BINARY;
+
+}  // namespace
+
+TEST_F(OndrelOutputs, AFailedRunLeavesTheOldOutputAndNoTemporaryFile) {
+  // Early and late errors: the late one comes after several blocks were written out.
+  for (const std::string& bad : {std::string("\"open"), std::string(300000, 'x') + "\n#end"}) {
+    writeFile(path("bad.hx"), bad);
+    writeFile(path("out.hx"), "old content");
+    RunResult r = run({"bad.hx", "/o:out.hx"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readFile(path("out.hx")), "old content");
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
+  }
+  RunResult fresh = run({"bad.hx", "/o:new.hx"});
+  EXPECT_EQ(fresh.exitCode, 1);
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
+}
+
+TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFileKeepingItsModeAndLinks) {
+  writeFile(path("a.hx"), "#if A\nkept\n#end\n");
+  writeFile(path("out.hx"), "old");
+  ASSERT_EQ(::chmod(path("out.hx").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("out.hx", path("link.hx").c_str()), 0);
+  ASSERT_EQ(::symlink("missing-target.hx", path("dangling.hx").c_str()), 0);
+
+  EXPECT_EQ(run({"a.hx", "/o:out.hx", "/d:A"}).exitCode, 0);
+  EXPECT_EQ(readFile(path("out.hx")), "     \nkept\n    \n");
+  EXPECT_EQ(modeOf("out.hx") & 07777, 0640u);
+
+  EXPECT_EQ(run({"a.hx", "/o:link.hx"}).exitCode, 0);  // the link stays, its target changes
+  EXPECT_TRUE(S_ISLNK(modeOf("link.hx")));
+  EXPECT_EQ(readFile(path("out.hx")), "     \n    \n    \n");
+  EXPECT_EQ(modeOf("out.hx") & 07777, 0640u);
+
+  EXPECT_EQ(run({"a.hx", "/o:dangling.hx"}).exitCode, 0);  // creates what the link names
+  EXPECT_TRUE(S_ISLNK(modeOf("dangling.hx")));
+  EXPECT_EQ(readFile(path("missing-target.hx")), "     \n    \n    \n");
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(run({"a.hx", "/o:new.hx"}).exitCode, 0);
+  EXPECT_EQ(modeOf("new.hx") & 07777, 0666u & ~mask);
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "dangling.hx", "link.hx",
+                                                      "missing-target.hx", "new.hx", "out.hx"}));
+}
+
+TEST_F(OndrelOutputs, OtherKindsOfFileAreWrittenDirectly) {
+  writeFile(path("a.hx"), "text\n");
+  EXPECT_EQ(run({"a.hx", "/o:/dev/null"}).exitCode, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(runShell("cat fifo > got & '" + kBinary + "' a.hx /o:fifo; status=$?; wait; exit $status",
+                     dir),
+            0);
+  EXPECT_EQ(readFile(path("got")), "text\n");
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "fifo", "got"}));
+}
+
+TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: every file is writable";
+  writeFile(path("a.hx"), "text\n");
+  writeFile(path("out.hx"), "protected");
+  ASSERT_EQ(::chmod(path("out.hx").c_str(), 0444), 0);
+  RunResult r = run({"a.hx", "/o:out.hx"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "IOError: Cannot create output file 'out.hx': Permission denied\n");
+  EXPECT_EQ(readFile(path("out.hx")), "protected");
+}
+
+TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteThatKeepsTheOldOutput) {
+  // A full disk as a test can make it: the shell limits file sizes to 1 KB.
+  writeFile(path("a.hx"), std::string(300000, 'x'));
+  writeFile(path("out.hx"), "old content");
+  int code = runShell("ulimit -f 1; trap '' XFSZ; exec '" + kBinary + "' a.hx /o:out.hx > report", dir);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
+  EXPECT_EQ(readFile(path("out.hx")), "old content");
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+}
+
+TEST_F(OndrelOutputs, ASignalInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    writeFile(path("out.hx"), "old content");
+    Child child = startBinary(kBinary, {"/si", "/o:out.hx"}, dir);
+    // Enough for several blocks to reach the temporary file; then the input stalls.
+    std::string block(1 << 20, 'x');
+    ASSERT_EQ(::write(child.stdinFd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    bool temporarySeen = false;
+    for (int wait = 0; wait < 500 && !temporarySeen; ++wait) {
+      temporarySeen = listNames(dir).size() == 2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporarySeen);
+    ::kill(child.pid, signal);
+    EXPECT_EQ(waitChild(child), 128 + signal);
+    EXPECT_EQ(readFile(path("out.hx")), "old content");
+    EXPECT_EQ(listNames(dir), std::vector<std::string>{"out.hx"});
+  }
+}
+
+TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
+  writeFile(path("in.hx"), "keep me\n");
+  int code = runShell("exec '" + kBinary + "' in.hx /so >> in.hx 2> err", dir);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(readFile(path("in.hx")), "keep me\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file 'in.hx'; nothing was written\n");
+  code = runShell("exec '" + kBinary + "' /si /so < in.hx >> in.hx 2> err", dir);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(readFile(path("in.hx")), "keep me\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file '{stdin}'; nothing was written\n");
+}
+
+TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+  // Enough text for the first blocks to be written before the error stops the run.
+  writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
+  RunResult mid = run({"mid.hx", "/so"});
+  EXPECT_EQ(mid.exitCode, 1);
+  size_t cut = mid.out.find('\n');
+  ASSERT_NE(cut, std::string::npos);
+  EXPECT_GT(cut, 0u);
+  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
+  EXPECT_EQ(mid.out.substr(cut + 1), "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
+
+  std::string lines;
+  while (lines.size() < 300000) lines += "xxxxxxx\n";
+  writeFile(path("end.hx"), lines + "#end");
+  RunResult end = run({"end.hx", "/so"});
+  EXPECT_EQ(end.exitCode, 1);
+  EXPECT_EQ(end.out.find("\n\n"), std::string::npos);
+  std::string last = end.out.substr(end.out.rfind('\n', end.out.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("end.hx:", 0), 0u) << last;
+
+  RunResult missing = run({"nothing.hx", "/so"});  // nothing was written: no empty line
+  EXPECT_EQ(missing.out, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
+}
+
+TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
+  writeFile(path("big.hx"), std::string(1 << 22, 'x'));
+  // The reader takes 10 bytes and goes; the program must not die of the signal, nor hang.
+  int code = runShell("{ '" + kBinary + "' big.hx /so 2> err; echo $? > status; } | "
+                      "head -c 10 > /dev/null", dir);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readFile(path("status")), "1\n");
+  EXPECT_EQ(readFile(path("err")), "");
+}
+
+}  // namespace ondrel::testing

@@ -1,0 +1,101 @@
+#include "ondrel/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "ondrel/charclass.h"
+
+namespace ondrel {
+
+namespace {
+
+const RunStops kStops[] = {
+    RunStops('#', '/', '\'', '"'), RunStops('\n', '\r', '\n', '\n'), RunStops('/', '/', '/', '/'),
+    RunStops('"', '\\', '"', '"')};
+
+// Texts of every length up to a few vectors, with stop bytes and line feeds scattered at
+// every offset, and some long ones.
+std::vector<std::string> sampleTexts() {
+  std::vector<std::string> texts;
+  std::mt19937 random(7);
+  const std::string alphabet = "ab \t\n\r#/'\"\\*\x80\xff";
+  for (size_t length = 0; length < 100; ++length) {
+    for (int round = 0; round < 30; ++round) {
+      std::string text;
+      int density = 1 + round % 10;  // one special byte in `density * 4` on average
+      for (size_t i = 0; i < length; ++i) {
+        bool special = std::uniform_int_distribution<int>(0, density * 4)(random) == 0;
+        text += special ? alphabet[std::uniform_int_distribution<size_t>(2, alphabet.size() - 1)(random)]
+                        : static_cast<char>('a' + i % 26);
+      }
+      texts.push_back(text);
+    }
+  }
+  for (size_t length : {1000, 4096, 70000}) {
+    std::string text(length, 'x');
+    for (size_t i = 0; i < length; i += 37) text[i] = '\n';
+    texts.push_back(text);
+    text.back() = '"';
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// The vector path and the portable one agree on every input: where the run ends, how many
+// line feeds it passed and which was the last. Each text is scanned from every offset so
+// that the bytes meet the vectors at every alignment.
+TEST(Scan, VectorAndScalarPathsAgree) {
+  if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
+  for (const std::string& text : sampleTexts()) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (size_t from = 0; from <= text.size() && from < 70; ++from) {
+      for (const RunStops& stops : kStops) {
+        LineFeeds fast, slow;
+        fast.count = slow.count = 5;  // counts add up
+        const char* a = findRunEnd(stops, begin + from, end, fast);
+        const char* b = findRunEndScalar(stops, begin + from, end, slow);
+        ASSERT_EQ(a - begin, b - begin) << text << " from " << from;
+        ASSERT_EQ(fast.count, slow.count) << text << " from " << from;
+        ASSERT_EQ(fast.last, slow.last) << text << " from " << from;
+      }
+    }
+  }
+}
+
+TEST(Scan, BlankingKeepsWhitespaceOnly) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  for (const std::string& sample : sampleTexts()) {
+    for (const std::string& text : {sample, all + sample}) {
+      for (size_t from = 0; from <= text.size() && from < 40; ++from) {
+        std::string fast = text, slow = text;
+        blankRun(&fast[0] + from, &fast[0] + fast.size());
+        blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
+        ASSERT_EQ(fast, slow) << text << " from " << from;
+        for (size_t i = 0; i < text.size(); ++i) {
+          char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
+          ASSERT_EQ(slow[i], want) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(Scan, ScalarPathFindsTheFirstStopAndTheLastLineFeed) {
+  const std::string text = "ab\ncd\n\nef\"gh\n\"";
+  LineFeeds feeds;
+  const char* at = findRunEndScalar(kStops[3], text.data(), text.data() + text.size(), feeds);
+  EXPECT_EQ(at - text.data(), 9);
+  EXPECT_EQ(feeds.count, 3u);
+  EXPECT_EQ(feeds.last - text.data(), 6);
+  LineFeeds none;
+  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data(), none), text.data());
+  EXPECT_EQ(none.last, nullptr);
+}
+
+}  // namespace ondrel
