@@ -5,6 +5,7 @@
 #include "ondrel/lib.h"
 #include "ondrel/output_file.h"
 #include "ondrel/platform.h"
+#include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/toplevel.h"
@@ -76,6 +77,13 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
+    if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
+      if (switches.outFile().empty()) {
+        throw zorvik::IoError(zorvik::format(
+            "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
+      }
+      return preprocessTree(inFile, switches.outFile(), switches.defines(), console);
+    }
     preprocessFile(inFile, switches.outFile(), switches.defines());
   } catch (const PreprocessException& e) {
     startLine();

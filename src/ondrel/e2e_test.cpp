@@ -203,11 +203,9 @@ TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
 
   RunResult directory = run({".", "/so"});
   EXPECT_EQ(directory.exitCode, 1);
-#ifdef _WIN32  // a directory cannot even be opened as a file there
-  EXPECT_EQ(directory.out, "IOError: Cannot open input file '.': Permission denied\r\n");
-#else
-  EXPECT_EQ(directory.out, "IOError: Cannot read '.': Is a directory\n");
-#endif
+  EXPECT_EQ(directory.out,
+            "IOError: Input '.' is a directory: name an output directory with /o:, not /so" +
+                kLineEnd);
 }
 
 TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {

@@ -289,7 +289,23 @@ std::string directoryKey(const std::string& path) {
 std::string canonicalPath(const std::string& path) {
   Handle h(openForQuery(path));
   if (!h.valid()) throw IoError(lastReason());
-  return finalPathOf(h.get());
+  return genericPath(finalPathOf(h.get()));
+}
+
+std::string genericPath(const std::string& path) {
+  std::string generic = path;
+  std::replace(generic.begin(), generic.end(), '\\', '/');
+  return generic;
+}
+
+size_t rootLength(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '/') return 3;
+  if (path.rfind("//", 0) == 0) {  // a UNC path: the server and the share belong to the root
+    size_t server = path.find('/', 2);
+    size_t share = server == std::string::npos ? server : path.find('/', server + 1);
+    return share == std::string::npos ? path.size() : share + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;  // the current drive's root
 }
 
 void makeDirectories(const std::string& path) {

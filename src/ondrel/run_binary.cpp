@@ -9,6 +9,7 @@
 
 #ifndef _WIN32  // run_binary_windows.cpp starts processes the Windows way
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,22 +78,23 @@ bool fileExists(const std::string& path) {
 namespace {
 
 // Runs `argv` in a child whose standard streams are `in`, `out` and `err`.
-int forkExec(const std::string& binary, const std::vector<std::string>& args,
-             const std::string& workDir, int in, int out, int err) {
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
+pid_t forkExec(const std::string& binary, const std::vector<std::string>& args,
+               const std::string& workDir, int in, int out, int err) {
+  // posix_spawn rather than fork: the tests start thousands of processes, some from threads.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  pid_t child = -1;
+  int failed = ::posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error("cannot start " + binary);
   return child;
 }
 

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cgtc/compiler.h"
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
 
 namespace cgtc {
 namespace {
 
-using testing::TableModel;
+using pellory::GoldLanguage;
+using pellory::TokGold;
 
 class ExprGrammar : public ::testing::Test {
  protected:
@@ -19,64 +21,83 @@ class ExprGrammar : public ::testing::Test {
     ASSERT_TRUE(in) << CGTC_EXPR_GRAMMAR;
     std::string text((std::istreambuf_iterator<char>(in)), {});
     result_ = new CompileResult(compileGrammar(text, "expr.grm"));
-    tables_ = new TableModel(testing::readTables(result_->table));
+    lang_ = new testing::Language(testing::loadTable(result_->table));
   }
   static void TearDownTestSuite() {
-    delete tables_;
+    delete lang_;
     delete result_;
   }
+
+  static const GoldLanguage& lang() { return **lang_; }
 
   // The tokens of `text` as "name:text" pairs, without the end-of-input token.
   static std::string tokensOf(std::string_view text) {
     std::string out;
-    for (const testing::SimToken& tok : testing::simulateLexer(*tables_, text)) {
-      const std::string& name = tables_->symbols[static_cast<size_t>(tok.symbol)].name;
-      if (name != "EOF") out += (out.empty() ? "" : " ") + name + ":" + tok.text;
+    pellory::GoldLexer lexer;
+    for (const pellory::TokGoldPtr& tok : lexer.lex(std::string(text), lang(), "")) {
+      if (tok->type() == pellory::GoldSymbolType::Eof) continue;
+      out += (out.empty() ? "" : " ") + pellory::utf16ToUtf8(tok->name()) + ":" + tok->rawText();
     }
     return out;
   }
 
-  // The value of a condition, computed from its parse tree by the names of the nodes as
-  // the evaluator does it (children always come before their parent in `nodes`).
+  // The value of a condition, computed from the engine's parse tree by the names of the
+  // nodes, as the evaluator does it; the tree is walked with a stack of values.
   static bool evaluate(std::string_view condition, const std::vector<std::string>& defines) {
-    testing::ParseOutcome parse = testing::parseText(*tables_, condition);
-    EXPECT_TRUE(parse.accepted) << condition << ": " << parse.error;
-    std::vector<bool> value(parse.nodes.size(), false);
-    for (size_t i = 0; i < parse.nodes.size(); ++i) {
-      const testing::SimNode& n = parse.nodes[i];
-      auto child = [&](size_t k) { return value[static_cast<size_t>(n.children.at(k))]; };
-      if (n.name == "Ident") {
-        value[i] = std::find(defines.begin(), defines.end(), n.text) != defines.end();
-      } else if (n.name == "ValExpr") {
-        size_t c = n.children.size();
-        value[i] = c == 1 ? child(0) : c == 2 ? !child(1) : c == 3 ? child(1) : !child(2);
-      } else if (n.name == "OrExpr") {
-        value[i] = n.children.size() == 1 ? child(0) : child(0) || child(2);
-      } else if (n.name == "AndExpr") {
-        value[i] = n.children.size() == 1 ? child(0) : child(0) && child(2);
-      }
+    pellory::GoldLexer lexer;
+    pellory::GoldParser parser;
+    try {
+      parser.parse(lexer.lex(std::string(condition), lang(), ""), lang(), "", &lexer);
+    } catch (const zorvik::Error& e) {
+      ADD_FAILURE() << condition << ": " << e.what();
+      return false;
     }
-    return parse.accepted && value[static_cast<size_t>(parse.root)];
+    std::vector<bool> values;
+    std::vector<std::pair<const TokGold*, size_t>> stack{{parser.parseTree.get(), 0}};
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      if (next < node->childCount()) {
+        stack.push_back({node->child(next++).get(), 0});
+        continue;
+      }
+      std::string name = pellory::utf16ToUtf8(node->name());
+      size_t c = node->childCount();
+      std::vector<bool> child(values.end() - static_cast<std::ptrdiff_t>(c), values.end());
+      values.resize(values.size() - c);
+      bool value = false;
+      if (name == "Ident") {
+        value = std::find(defines.begin(), defines.end(), node->rawText()) != defines.end();
+      } else if (name == "ValExpr") {
+        value = c == 1 ? child[0] : c == 2 ? !child[1] : child[1];
+      } else if (name == "OrExpr") {
+        value = c == 1 ? child[0] : child[0] || child[2];
+      } else if (name == "AndExpr") {
+        value = c == 1 ? child[0] : child[0] && child[2];
+      }
+      values.push_back(value);
+      stack.pop_back();
+    }
+    return values.back();
   }
 
   static CompileResult* result_;
-  static TableModel* tables_;
+  static testing::Language* lang_;
 };
 
 CompileResult* ExprGrammar::result_ = nullptr;
-TableModel* ExprGrammar::tables_ = nullptr;
+testing::Language* ExprGrammar::lang_ = nullptr;
 
 TEST_F(ExprGrammar, CompilesWithoutAnyMessage) {
   EXPECT_EQ(result_->diagnostics.describeAll(), "");
-  EXPECT_EQ(tables_->name, "expr");
-  EXPECT_TRUE(tables_->caseSensitive);
-  EXPECT_EQ(tables_->symbols[static_cast<size_t>(tables_->startSymbol)].name, "OrExpr");
+  EXPECT_EQ(lang().name, u"expr");
+  EXPECT_TRUE(lang().caseSensitive);
+  EXPECT_EQ(testing::symbolName(lang(), lang().startSymbolIndex), "OrExpr");
 }
 
 TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
   std::string symbols;
-  for (const testing::TableSymbol& s : tables_->symbols)
-    symbols += s.name + "=" + std::to_string(s.kind) + " ";
+  for (const pellory::GoldSymbol& s : lang().symbolTable)
+    symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
   EXPECT_EQ(symbols,
             "EOF=3 Error=7 Whitespace=2 Ident=1 ||=1 &&=1 !=1 (=1 )=1 OrExpr=0 AndExpr=0 ValExpr=0 ");
 }
@@ -100,8 +121,8 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
        "b",
        "Ident:a Error:\xA0 Ident:b"},  // the no-break space is not whitespace
       {"!!(A)&&B||C", "!:! !:! (:( Ident:A ):) &&:&& Ident:B ||:|| Ident:C"},
-      {"A & B | C",
-       "Ident:A Whitespace:  Error:& Whitespace:  Ident:B Whitespace:  Error:| Whitespace:  Ident:C"},
+      // A byte that stops a token with nothing accepted goes into the error token.
+      {"A & B | C", "Ident:A Whitespace:  Error:&  Ident:B Whitespace:  Error:|  Ident:C"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
@@ -118,17 +139,23 @@ TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
       {"A && B || C",
        "(OrExpr (OrExpr (AndExpr (AndExpr (ValExpr A)) && (ValExpr B))) || (AndExpr (ValExpr C)))"},
   };
-  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).tree, expected) << text;
+  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(lang(), text).tree, expected) << text;
 }
 
 TEST_F(ExprGrammar, RejectsMalformedConditionsAtTheRightToken) {
   const std::pair<const char*, const char*> cases[] = {
-      {" (AB XY)", "token 4: no action in state 1"},  // whitespace tokens count
-      {" ()", "token 2: no action in state 3"},      {" AB)", "token 2: no action in state 4"},
-      {"", "token 0: no action in state 0"},         {"A ||", "token 3: no action in state 9"},
-      {"!", "token 1: no action in state 2"},
+      {" (AB XY)", "Token #4 (\"Ident\") \"XY\""},  // whitespace tokens count
+      {" ()", "Token #2 (\")\") \")\""},
+      {" AB)", "Token #2 (\")\") \")\""},
+      {"", "Token #0 (\"EOF\") \"\""},
+      {"A ||", "Token #3 (\"EOF\") \"\""},
+      {"!", "Token #1 (\"EOF\") \"\""},
   };
-  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).error, expected) << text;
+  for (auto [text, expected] : cases) {
+    std::string error = testing::parseText(lang(), text).error;
+    EXPECT_EQ(error.rfind("Parse error: LALR state #", 0), 0u) << text << ": " << error;
+    EXPECT_NE(error.find(std::string(", ") + expected), std::string::npos) << text << ": " << error;
+  }
 }
 
 TEST_F(ExprGrammar, GivesConditionsTheirValues) {
