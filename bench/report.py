@@ -3,8 +3,8 @@
 
 usage: report.py RESULTS_DIR OUT.md
 
-Everything above "## Notes" is generated; the Notes section of an existing OUT.md (the
-hand-written reasons for missed goals) is kept as it stands.
+Everything else is generated; of an existing OUT.md, the section bench/trees.sh writes and
+the "## Notes" section (the hand-written reasons for missed goals) are kept as they stand.
 """
 
 import datetime
@@ -16,6 +16,9 @@ import subprocess
 import sys
 
 MB = 1 << 20
+# bench/trees.sh writes its own section between these markers; it is kept as it stands.
+TREES_BEGIN = "<!-- trees:begin"
+TREES_END = "<!-- trees:end -->"
 SHAPES = [
     ("haxe", "Haxe-like text (standard library statistics)"),
     ("dense", "dense: 2.1 directives per KB"),
@@ -80,8 +83,12 @@ def goal(met, text, shortfall):
 def main():
     results, out = sys.argv[1], sys.argv[2]
     notes = "## Notes\n\n(none yet)\n"
+    trees_block = ""
     if os.path.exists(out):
         old = open(out).read()
+        if TREES_BEGIN in old and TREES_END in old:
+            start = old.index(TREES_BEGIN)
+            trees_block = old[start:old.index(TREES_END, start) + len(TREES_END)]
         if "## Notes" in old:
             notes = old[old.index("## Notes"):]
 
@@ -161,10 +168,8 @@ def main():
         lines.append(f"{small} MB: {linear['quarter']:.3f} s; {big} MB: {linear['whole']:.3f} s; "
                      f"ratio {linear_ratio:.2f} (4 would be exactly linear).")
 
-    trees = os.path.join(results, "trees.txt")
-    if os.path.exists(trees):
-        lines += ["", "## Directory trees (bench/trees.sh)", "", "```", open(trees).read().rstrip(),
-                  "```"]
+    if trees_block:
+        lines += ["", trees_block]
 
     lines += ["", "## Goals", "", "| goal | result | by how much |", "|---|---|---|"]
     if "haxe" in speed:

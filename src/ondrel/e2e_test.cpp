@@ -262,6 +262,23 @@ TEST_F(OndrelCli, DefinesSelectTheText) {
       << bad.out;
 }
 
+TEST_F(OndrelCli, DefinesFromFiles) {
+  const std::string defines = ONDREL_TESTDATA "/defines/";
+  // Names without values, so that the test holds whatever the conditions make of values.
+  writeFile(path("a.hx"), "#if plain P #end #if eqform E #end\n");
+  RunResult list = run({"a.hx", "/so", "/d:@" + defines + "list.txt"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.out, std::string(10, ' ') + "P" + std::string(23, ' ') + "\n");
+  RunResult hxml = run({"a.hx", "/so", "--d:@" + defines + "build.hxml"});
+  EXPECT_EQ(hxml.out, std::string(10, ' ') + "P" + std::string(17, ' ') + "E" + std::string(5, ' ') + "\n");
+
+  RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "IOError: Cannot open file \"nothing.txt\": No such file or directory\n");
+  RunResult directory = run({"a.hx", "/so", "/d:@."});
+  EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory\n");
+}
+
 TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
   std::string bin = path("bin");
   makeDirectories(bin);
