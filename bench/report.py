@@ -47,8 +47,8 @@ def load(results, name):
 
 
 def means(data):
-    """Command name -> mean seconds."""
-    return {r["command"]: r["mean"] for r in data["results"]} if data else {}
+    """Command name -> median seconds (steadier than the mean on a shared machine)."""
+    return {r["command"]: r["median"] for r in data["results"]} if data else {}
 
 
 def peak_kb(results, name):
@@ -100,13 +100,13 @@ def main():
         "# Benchmark results",
         "",
         "Written by `scripts/bench`; see the README. MB = 2^20 bytes; inputs in the page",
-        "cache, output to /dev/null; times are hyperfine means. Ratios taken within one",
+        "cache, output to /dev/null; times are hyperfine medians. Ratios taken within one",
         "hyperfine run are what count: absolute figures drift with the machine's load.",
         "",
         f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
         f"- Machine: {machine()}",
         f"- ondrel: commit {commit}, Release build; {run(['hyperfine', '--version'])}; "
-        f"{run(['unifdef', '-V']).splitlines()[0] if run(['unifdef', '-V']) else 'unifdef'}",
+        f"{(run(['unifdef', '-V']).splitlines() or ['unifdef'])[0].replace('Version: ', '').strip()}",
         f"- Conditions in the inputs: "
         f"{'with values' if conditions == 'values' else 'identifiers only (this ondrel rejects values)'}",
         "",
