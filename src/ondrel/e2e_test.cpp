@@ -274,9 +274,10 @@ TEST_F(OndrelCli, DefinesFromFiles) {
 
   RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.out, "IOError: Cannot open file \"nothing.txt\": No such file or directory\n");
+  EXPECT_EQ(missing.out,
+            "IOError: Cannot open file \"nothing.txt\": No such file or directory" + kLineEnd);
   RunResult directory = run({"a.hx", "/so", "/d:@."});
-  EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory\n");
+  EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
 }
 
 TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {
