@@ -41,16 +41,37 @@ TEST(CompiledTables, ConditionGrammar) {
   EXPECT_EQ(lang.name, u"expr");
   EXPECT_TRUE(lang.caseSensitive);
   EXPECT_EQ(symbolsOf(lang),
-            (std::vector<std::string>{"EOF.EOF", "Error.Error", "Whitespace.Whitespace",
-                                      "Terminal.Ident", "Terminal.||", "Terminal.&&",
-                                      "Terminal.!", "Terminal.(", "Terminal.)",
-                                      "NonTerminal.OrExpr", "NonTerminal.AndExpr",
-                                      "NonTerminal.ValExpr"}));
-  EXPECT_EQ(rulesOf(lang), (std::vector<std::string>{
-                               "OrExpr ::= OrExpr || AndExpr", "OrExpr ::= AndExpr",
-                               "AndExpr ::= AndExpr && ValExpr", "AndExpr ::= ValExpr",
-                               "ValExpr ::= Ident", "ValExpr ::= ! ValExpr",
-                               "ValExpr ::= ( OrExpr )"}));
+            (std::vector<std::string>{
+                "EOF.EOF",          "Error.Error",          "Whitespace.Whitespace",
+                "Terminal.Ident",   "Terminal.Number",      "Terminal.String",
+                "Terminal.||",      "Terminal.&&",          "Terminal.==",
+                "Terminal.!=",      "Terminal.<",           "Terminal.<=",
+                "Terminal.>",       "Terminal.>=",          "Terminal.+",
+                "Terminal.-",       "Terminal.*",           "Terminal./",
+                "Terminal.%",       "Terminal.<<",          "Terminal.>>",
+                "Terminal.>>>",     "Terminal.&",           "Terminal.|",
+                "Terminal.^",       "Terminal.!",           "Terminal.(",
+                "Terminal.)",       "NonTerminal.OrExpr",   "NonTerminal.AndExpr",
+                "NonTerminal.CmpExpr", "NonTerminal.ArithExpr", "NonTerminal.ValExpr",
+                "NonTerminal.Value"}));
+  EXPECT_EQ(rulesOf(lang),
+            (std::vector<std::string>{
+                "OrExpr ::= OrExpr || AndExpr",    "OrExpr ::= AndExpr",
+                "AndExpr ::= AndExpr && CmpExpr",  "AndExpr ::= CmpExpr",
+                "CmpExpr ::= CmpExpr == ArithExpr", "CmpExpr ::= CmpExpr != ArithExpr",
+                "CmpExpr ::= CmpExpr < ArithExpr", "CmpExpr ::= CmpExpr <= ArithExpr",
+                "CmpExpr ::= CmpExpr > ArithExpr", "CmpExpr ::= CmpExpr >= ArithExpr",
+                "CmpExpr ::= ArithExpr",           "ArithExpr ::= ArithExpr + ValExpr",
+                "ArithExpr ::= ArithExpr - ValExpr", "ArithExpr ::= ArithExpr * ValExpr",
+                "ArithExpr ::= ArithExpr / ValExpr", "ArithExpr ::= ArithExpr % ValExpr",
+                "ArithExpr ::= ArithExpr << ValExpr", "ArithExpr ::= ArithExpr >> ValExpr",
+                "ArithExpr ::= ArithExpr >>> ValExpr", "ArithExpr ::= ArithExpr & ValExpr",
+                "ArithExpr ::= ArithExpr | ValExpr", "ArithExpr ::= ArithExpr ^ ValExpr",
+                "ArithExpr ::= ValExpr",           "ValExpr ::= ! ValExpr",
+                "ValExpr ::= - ValExpr",           "ValExpr ::= Value",
+                "Value ::= Ident",                 "Value ::= String",
+                "Value ::= Number",                "Value ::= Ident ( String )",
+                "Value ::= ( OrExpr )"}));
   EXPECT_EQ(utf16ToUtf8(lang.symbolTable.at(lang.startSymbolIndex).name), "OrExpr");
   EXPECT_EQ(lang.eofSymbolIndex, 0);
   EXPECT_EQ(lang.errorSymbolIndex, 1);

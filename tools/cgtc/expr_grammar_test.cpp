@@ -36,8 +36,8 @@ class ExprGrammar : public ::testing::Test {
     return out;
   }
 
-  // The value of a condition, computed from its parse tree by the names of the nodes as
-  // the evaluator does it (children always come before their parent in `nodes`).
+  // The value of a condition of names, !, &&, || and parentheses, computed from its parse
+  // tree by the shapes of the nodes (children always come before their parent in `nodes`).
   static bool evaluate(std::string_view condition, const std::vector<std::string>& defines) {
     testing::ParseOutcome parse = testing::parseText(*tables_, condition);
     EXPECT_TRUE(parse.accepted) << condition << ": " << parse.error;
@@ -45,15 +45,19 @@ class ExprGrammar : public ::testing::Test {
     for (size_t i = 0; i < parse.nodes.size(); ++i) {
       const testing::SimNode& n = parse.nodes[i];
       auto child = [&](size_t k) { return value[static_cast<size_t>(n.children.at(k))]; };
+      auto childName = [&](size_t k) { return parse.nodes[size_t(n.children.at(k))].name; };
       if (n.name == "Ident") {
         value[i] = std::find(defines.begin(), defines.end(), n.text) != defines.end();
-      } else if (n.name == "ValExpr") {
-        size_t c = n.children.size();
-        value[i] = c == 1 ? child(0) : c == 2 ? !child(1) : c == 3 ? child(1) : !child(2);
-      } else if (n.name == "OrExpr") {
-        value[i] = n.children.size() == 1 ? child(0) : child(0) || child(2);
-      } else if (n.name == "AndExpr") {
-        value[i] = n.children.size() == 1 ? child(0) : child(0) && child(2);
+      } else if (n.children.size() == 1) {
+        value[i] = child(0);
+      } else if (n.children.size() == 2) {
+        value[i] = !child(1);  // '!' <operand>
+      } else if (n.children.size() == 3 && childName(1) == "||") {
+        value[i] = child(0) || child(2);
+      } else if (n.children.size() == 3 && childName(1) == "&&") {
+        value[i] = child(0) && child(2);
+      } else if (n.children.size() == 3) {
+        value[i] = child(1);  // '(' <operand> ')'
       }
     }
     return parse.accepted && value[static_cast<size_t>(parse.root)];
@@ -78,7 +82,9 @@ TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
   for (const testing::TableSymbol& s : tables_->symbols)
     symbols += s.name + "=" + std::to_string(s.kind) + " ";
   EXPECT_EQ(symbols,
-            "EOF=3 Error=7 Whitespace=2 Ident=1 ||=1 &&=1 !=1 (=1 )=1 OrExpr=0 AndExpr=0 ValExpr=0 ");
+            "EOF=3 Error=7 Whitespace=2 Ident=1 Number=1 String=1 ||=1 &&=1 ===1 !==1 <=1 <==1 "
+            ">=1 >==1 +=1 -=1 *=1 /=1 %=1 <<=1 >>=1 >>>=1 &=1 |=1 ^=1 !=1 (=1 )=1 OrExpr=0 "
+            "AndExpr=0 CmpExpr=0 ArithExpr=0 ValExpr=0 Value=0 ");
 }
 
 TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
@@ -89,6 +95,13 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
       {"a..b", "Ident:a Error:.. Ident:b"},
       {"a.", "Ident:a Error:."},
       {".a", "Error:. Ident:a"},
+      {"9a", "Number:9 Ident:a"},  // a name does not begin with a digit
+      {"1 0x1F 1.5e-3 .5 5.", "Number:1 Whitespace:  Number:0x1F Whitespace:  Number:1.5e-3 "
+                              "Whitespace:  Number:.5 Whitespace:  Number:5."},
+      {"\"a\\\"b\" 'c\\\\' 'd\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\' Whitespace:  "
+                                "Error:' Ident:d Error:\\'"},  // the last one is open
+      {"\"open", "Error:\" Ident:open"},
+      {"a>=b>>>c!=d", "Ident:a >=:>= Ident:b >>>:>>> Ident:c !=:!= Ident:d"},
       {"_9", "Ident:_9"},
       {"\xE9t\xE9", "Ident:\xE9t\xE9"},        // Latin-1 letters
       {"\xAA\xB5\xBA", "Ident:\xAA\xB5\xBA"},  // ª µ º are letters too
@@ -100,23 +113,33 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
        "b",
        "Ident:a Error:\xA0 Ident:b"},  // the no-break space is not whitespace
       {"!!(A)&&B||C", "!:! !:! (:( Ident:A ):) &&:&& Ident:B ||:|| Ident:C"},
-      {"A & B | C",
-       "Ident:A Whitespace:  Error:& Whitespace:  Ident:B Whitespace:  Error:| Whitespace:  Ident:C"},
+      {"A & B | C $",
+       "Ident:A Whitespace:  &:& Whitespace:  Ident:B Whitespace:  |:| Whitespace:  Ident:C "
+       "Whitespace:  Error:$"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
 
 TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
-  const std::pair<const char*, const char*> cases[] = {
-      {" AB ", "(OrExpr (AndExpr (ValExpr AB)))"},
-      {" (AB)", "(OrExpr (AndExpr (ValExpr ( (OrExpr (AndExpr (ValExpr AB))) ))))"},
-      {" !AB", "(OrExpr (AndExpr (ValExpr ! (ValExpr AB))))"},
-      {"!!AB", "(OrExpr (AndExpr (ValExpr ! (ValExpr ! (ValExpr AB)))))"},
-      {"!(A)", "(OrExpr (AndExpr (ValExpr ! (ValExpr ( (OrExpr (AndExpr (ValExpr A))) )))))"},
+  // Each level of precedence is one nonterminal; a bare operand passes through all of them.
+  const std::string ab = "(CmpExpr (ArithExpr (ValExpr (Value AB))))";
+  const std::pair<std::string, std::string> cases[] = {
+      {" AB ", "(OrExpr (AndExpr " + ab + "))"},
+      {" (AB)", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value ( (OrExpr (AndExpr " +
+                    ab + ")) )))))))"},
+      {" !AB", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr (Value AB)))))))"},
       {"A || B && C",
-       "(OrExpr (OrExpr (AndExpr (ValExpr A))) || (AndExpr (AndExpr (ValExpr B)) && (ValExpr C)))"},
-      {"A && B || C",
-       "(OrExpr (OrExpr (AndExpr (AndExpr (ValExpr A)) && (ValExpr B))) || (AndExpr (ValExpr C)))"},
+       "(OrExpr (OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value A)))))) || (AndExpr "
+       "(AndExpr (CmpExpr (ArithExpr (ValExpr (Value B))))) && (CmpExpr (ArithExpr (ValExpr "
+       "(Value C))))))"},
+      // Comparisons group to the left and bind more tightly than &&; ! more than them.
+      {"!a == 1 < b && c",
+       "(OrExpr (AndExpr (AndExpr (CmpExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr "
+       "(Value a))))) == (ArithExpr (ValExpr (Value 1)))) < (ArithExpr (ValExpr (Value b))))) "
+       "&& (CmpExpr (ArithExpr (ValExpr (Value c))))))"},
+      {"-1 >= version('1.0.0')",
+       "(OrExpr (AndExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr - (ValExpr (Value 1))))) >= "
+       "(ArithExpr (ValExpr (Value version ( '1.0.0' )))))))"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).tree, expected) << text;
 }
@@ -124,9 +147,9 @@ TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
 TEST_F(ExprGrammar, RejectsMalformedConditionsAtTheRightToken) {
   const std::pair<const char*, const char*> cases[] = {
       {" (AB XY)", "token 4: no action in state 1"},  // whitespace tokens count
-      {" ()", "token 2: no action in state 3"},      {" AB)", "token 2: no action in state 4"},
-      {"", "token 0: no action in state 0"},         {"A ||", "token 3: no action in state 9"},
-      {"!", "token 1: no action in state 2"},
+      {" ()", "token 2: no action in state 6"},      {" AB)", "token 2: no action in state 7"},
+      {"", "token 0: no action in state 0"},         {"A ||", "token 3: no action in state 17"},
+      {"!", "token 1: no action in state 5"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).error, expected) << text;
 }
