@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       try {
         parser.parse(lexer.lex(text, lang, ""), lang, "", &lexer);
       } catch (const zorvik::Error&) {
-      } catch (const std::out_of_range&) {  // a table index outside its table
       }
     }
   } catch (const zorvik::Error&) {

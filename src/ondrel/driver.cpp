@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/output_file.h"
 #include "ondrel/platform.h"
+#include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/toplevel.h"
@@ -76,7 +78,15 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    preprocessFile(inFile, switches.outFile(), switches.defines());
+    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
+      if (switches.outFile().empty()) {
+        throw zorvik::IoError(zorvik::format(
+            "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
+      }
+      return preprocessTree(inFile, switches.outFile(), defines, console);
+    }
+    preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
     startLine();
     std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());

@@ -117,7 +117,8 @@ int createTemporaryBeside(const std::string& target, std::string& tempPath, int&
       if (exists) {
         // The owner first: changing it may clear set-id bits that the mode then restores.
         // Either may fail for an ordinary user; the file is theirs then, as a new one would be.
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) { /* keep our own */ }
+        bool ours = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
+        if (!ours && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) { /* keep our own */ }
         if (::fchmod(fd, existing.st_mode & 07777) != 0) { /* keep the default */ }
       }
       return fd;
@@ -167,7 +168,14 @@ std::string canonicalPath(const std::string& path) {
   return resolved.get();
 }
 
+std::string genericPath(const std::string& path) { return path; }
+
+size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
 void makeDirectories(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && pathKind(path) == PathKind::Directory)) {
+    return;  // the usual case: only the last folder was missing, or none
+  }
   // Each prefix ending before a '/' in turn, then the whole path; no recursion.
   for (size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;

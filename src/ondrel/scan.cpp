@@ -58,14 +58,19 @@ namespace {
 struct StopVectors {
   __m128i s0, s1, s2, s3, feed;
   explicit StopVectors(const RunStops& stops)
-      : s0(_mm_set1_epi8(stops.bytes[0])), s1(_mm_set1_epi8(stops.bytes[1])),
-        s2(_mm_set1_epi8(stops.bytes[2])), s3(_mm_set1_epi8(stops.bytes[3])),
-        feed(_mm_set1_epi8('\n')) {}
+      : s0(lane(stops, 0)), s1(lane(stops, 1)), s2(lane(stops, 2)), s3(lane(stops, 3)),
+        feed(lane(stops, 4)) {}
+  static __m128i lane(const RunStops& stops, size_t i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(stops.lanes[i].data()));
+  }
 
-  unsigned stopMask(__m128i x) const {
+  __m128i stopLanes(__m128i x) const {
     __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, s0), _mm_cmpeq_epi8(x, s1));
     __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, s2), _mm_cmpeq_epi8(x, s3));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(a, b)));
+    return _mm_or_si128(a, b);
+  }
+  unsigned stopMask(__m128i x) const {
+    return static_cast<unsigned>(_mm_movemask_epi8(stopLanes(x)));
   }
   unsigned feedMask(__m128i x) const {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
@@ -84,21 +89,6 @@ inline unsigned bitCount(unsigned x) {
   return (x * 0x01010101u) >> 24;
 }
 
-// Adds the line feeds of `mask` (bit i: base[i]) to `feeds`.
-inline void countFeeds(unsigned mask, const char* base, LineFeeds& feeds) {
-  if (mask != 0) {
-    feeds.count += bitCount(mask);
-    feeds.last = base + (31 - __builtin_clz(mask));
-  }
-}
-
-// The stop at the lowest bit of `stops` (not 0), with the line feeds before it.
-inline const char* stopAt(unsigned stops, unsigned feeds, const char* base, LineFeeds& out) {
-  unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
-  countFeeds(feeds & ((1u << at) - 1), base, out);
-  return base + at;
-}
-
 inline __m128i whitespaceLanes(__m128i x) {
   const __m128i four = _mm_set1_epi8(4);
   __m128i low = _mm_sub_epi8(x, _mm_set1_epi8(9));    // 9..13 -> 0..4
@@ -115,36 +105,118 @@ inline void blankVector(char* p) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
 }
 
+// The sum of the sixteen byte counters of `counts`.
+inline uint64_t sumBytes(__m128i counts) {
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// The last line feed of [start, stop), which holds at least one.
+const char* lastFeed(const char* start, const char* stop) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  size_t n = static_cast<size_t>(stop - start);
+  while (n >= 16) {
+    n -= 16;
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(start + n), feed)));
+    if (mask != 0) return start + n + (31 - __builtin_clz(mask));
+  }
+  while (n > 0) {
+    --n;
+    if (start[n] == '\n') return start + n;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* findRunEnd(const RunStops& stops, const char* p, const char* end, LineFeeds& feeds) {
+  if (p < end && stops.isStop[static_cast<unsigned char>(*p)]) return p;
   const char* start = p;
+  const char* stop = end;
+  const char* last = nullptr;  // the last line feed, when found in the final vector
+  uint64_t count = 0;
   StopVectors v(stops);
+  // Line feeds of whole steps are counted in byte lanes, summed before a lane can overflow.
+  __m128i counts = _mm_setzero_si128();
+  unsigned steps = 0;
+  bool counted = false;  // some step added to `counts`
   while (end - p >= 32) {
     __m128i x = load(p), y = load(p + 16);
-    unsigned s = v.stopMask(x) | v.stopMask(y) << 16;
-    unsigned f = v.feedMask(x) | v.feedMask(y) << 16;
-    if (s != 0) return stopAt(s, f, p, feeds);
-    countFeeds(f, p, feeds);
+    __m128i sx = v.stopLanes(x), sy = v.stopLanes(y);
+    __m128i fx = _mm_cmpeq_epi8(x, v.feed), fy = _mm_cmpeq_epi8(y, v.feed);
+    if (_mm_movemask_epi8(_mm_or_si128(sx, sy)) != 0) {
+      unsigned s = static_cast<unsigned>(_mm_movemask_epi8(sx)) |
+                   static_cast<unsigned>(_mm_movemask_epi8(sy)) << 16;
+      unsigned f = static_cast<unsigned>(_mm_movemask_epi8(fx)) |
+                   static_cast<unsigned>(_mm_movemask_epi8(fy)) << 16;
+      unsigned at = static_cast<unsigned>(__builtin_ctz(s));
+      f &= (1u << at) - 1;
+      if (f != 0) {
+        count += bitCount(f);
+        last = p + (31 - __builtin_clz(f));
+      }
+      stop = p + at;
+      goto found;
+    }
+    counted = true;
+    counts = _mm_sub_epi8(_mm_sub_epi8(counts, fx), fy);
+    if (++steps == 127) {
+      count += sumBytes(counts);
+      counts = _mm_setzero_si128();
+      steps = 0;
+    }
     p += 32;
   }
-  if (end - p >= 16) {
-    __m128i x = load(p);
-    unsigned s = v.stopMask(x), f = v.feedMask(x);
-    if (s != 0) return stopAt(s, f, p, feeds);
-    countFeeds(f, p, feeds);
-    p += 16;
+  {
+    const char* base = p;
+    unsigned fresh = 0xffff;
+    if (end - p >= 16) {
+      // One more vector, then the tail.
+      __m128i x = load(p);
+      unsigned s = v.stopMask(x), f = v.feedMask(x);
+      if (s != 0) {
+        unsigned at = static_cast<unsigned>(__builtin_ctz(s));
+        f &= (1u << at) - 1;
+        stop = p + at;
+      }
+      if (f != 0) {
+        count += bitCount(f);
+        last = p + (31 - __builtin_clz(f));
+      }
+      if (s != 0) goto found;
+      p += 16;
+    }
+    if (p == end) goto found;
+    if (end - start < 16) {
+      LineFeeds tail;
+      stop = findRunEndScalar(stops, p, end, tail);
+      count += tail.count;
+      if (tail.last != nullptr) last = tail.last;
+      goto found;
+    }
+    // The last sixteen bytes again, without those already seen.
+    base = end - 16;
+    fresh = ~((1u << (p - base)) - 1) & 0xffff;
+    __m128i x = load(base);
+    unsigned s = v.stopMask(x) & fresh, f = v.feedMask(x) & fresh;
+    if (s != 0) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(s));
+      f &= (1u << at) - 1;
+      stop = base + at;
+    }
+    if (f != 0) {
+      count += bitCount(f);
+      last = base + (31 - __builtin_clz(f));
+    }
   }
-  if (p == end) return end;
-  if (end - start < 16) return findRunEndScalar(stops, p, end, feeds);
-  // The last sixteen bytes again, without those already seen.
-  const char* base = end - 16;
-  unsigned fresh = ~((1u << (p - base)) - 1) & 0xffff;
-  __m128i x = load(base);
-  unsigned s = v.stopMask(x) & fresh, f = v.feedMask(x) & fresh;
-  if (s != 0) return stopAt(s, f, base, feeds);
-  countFeeds(f, base, feeds);
-  return end;
+found:
+  if (counted) count += sumBytes(counts);
+  if (count != 0) {
+    feeds.count += count;
+    feeds.last = last != nullptr ? last : lastFeed(start, stop);
+  }
+  return stop;
 }
 
 void blankRun(char* p, char* end) {

@@ -11,10 +11,16 @@ namespace ondrel {
 /// The bytes that end a plain run in one lexical state: one to four of them (unused slots
 /// repeat the first), and the same set as a table for the scalar path.
 struct RunStops {
-  std::array<char, 4> bytes;          // the stop bytes, padded by repeating bytes[0]
-  std::array<bool, 256> isStop;       // isStop[b]: b is one of `bytes`
+  alignas(16) std::array<std::array<char, 16>, 5> lanes;  // each stop byte, then the line
+                                                          // feed, sixteen times: the vectors
+  std::array<char, 4> bytes;     // the stop bytes, padded by repeating bytes[0]
+  std::array<bool, 256> isStop;  // isStop[b]: b is one of `bytes`
 
-  constexpr RunStops(char a, char b, char c, char d) : bytes{a, b, c, d}, isStop{} {
+  constexpr RunStops(char a, char b, char c, char d) : lanes{}, bytes{a, b, c, d}, isStop{} {
+    for (size_t i = 0; i < 16; ++i) {
+      for (size_t k = 0; k < 4; ++k) lanes[k][i] = bytes[k];
+      lanes[4][i] = '\n';
+    }
     for (char x : bytes) isStop[static_cast<unsigned char>(x)] = true;
   }
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Test-only: builds compiled grammar table files byte by byte, so that the reader's tests
+// Test-only: builds compiled grammar table files field by field, so that the reader's tests
 // can state each fixture, and each corruption of it, right where it is used.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pellory/cgtwriter.h"
 #include "pellory/file.h"
 
 namespace pellory {
@@ -28,12 +29,13 @@ inline CgtField B(int32_t raw) { return {'B', raw, {}}; }
 inline CgtField I(int32_t value) { return {'I', value, {}}; }
 inline CgtField S(std::u16string text) { return {'S', 0, std::move(text)}; }
 
+/// A fixture file being written, over the format's one writer (cgtwriter.h); the fields
+/// come as CgtField values, so a test can also write codes and values no valid file holds.
 class CgtWriter {
  public:
   /// A zero-terminated UTF-16LE string, by default the valid header.
   CgtWriter& header(std::u16string_view text = GoldFile::kHeader) {
-    for (char16_t unit : text) int16(unit);
-    int16(0);
+    writer_.header(text);
     return *this;
   }
 
@@ -44,36 +46,41 @@ class CgtWriter {
 
   /// As record(), with `count` stored as the field count whatever `fields` holds.
   CgtWriter& recordWithCount(int32_t count, char type, const std::vector<CgtField>& fields) {
-    byte('M');
-    int16(count);
-    field(b(type));
+    writer_.rawRecord(count, static_cast<uint8_t>(type));
     for (const CgtField& f : fields) field(f);
     return *this;
   }
 
   CgtWriter& field(const CgtField& f) {
-    byte(static_cast<uint8_t>(f.code));
-    if (f.code == 'b' || f.code == 'B') byte(static_cast<uint8_t>(f.number));
-    if (f.code == 'I') int16(f.number);
-    if (f.code == 'S') header(f.text);
+    switch (f.code) {
+      case 'E': writer_.empty(); break;
+      case 'b': writer_.byte(static_cast<uint8_t>(f.number)); break;
+      case 'B': writer_.rawBoolean(static_cast<uint8_t>(f.number)); break;
+      case 'I': writer_.integer(f.number); break;
+      case 'S': writer_.string(f.text); break;
+      default: writer_.rawByte(static_cast<uint8_t>(f.code));  // a code no field type has
+    }
     return *this;
   }
 
   CgtWriter& byte(uint8_t value) {
-    bytes_.push_back(value);
+    writer_.rawByte(value);
     return *this;
   }
 
   CgtWriter& int16(int32_t value) {
-    bytes_.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes_.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+    writer_.rawInt16(value);
     return *this;
   }
 
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(bytes_.begin(), bytes_.end()); }
+
+  CgtWriter() = default;
+  CgtWriter(const CgtWriter& other) : bytes_(other.bytes_) {}
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::string bytes_;
+  GoldWriter writer_{bytes_};
 };
 
 /// The fields of a counts record: 5 symbols, 2 character sets, 2 rules, 3 DFA and 3 LALR states.

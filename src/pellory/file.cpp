@@ -313,13 +313,14 @@ void GoldFile::readTables(ByteReader& in) {
         rule.subSymbolIndices.reserve(record.further());
         while (record.further() > 0) rule.subSymbolIndices.push_back(record.furtherInteger());
       } else if (&type == &GoldEntryTypes::DFAStates) {
-        // Edges come in groups of three after the four fixed fields: set, target, reserved.
+        // Edges come in groups after the fixed fields: set, target, reserved.
         GoldDFAState& state = dfaStates.fill(dfaTable, type, index);
         state.accept = record.boolean();
         state.acceptSymbolIndex = record.integer();
         record.empty();
-        state.edges.reserve(record.further() / 3);
-        while (record.further() >= 3) {
+        const size_t group = type.groupFieldCount();
+        state.edges.reserve(record.further() / group);
+        while (record.further() >= group) {
           GoldDFAStateEdge edge;
           edge.charSetIndex = record.furtherInteger();
           edge.targetDFAStateIndex = record.furtherInteger();
@@ -327,12 +328,12 @@ void GoldFile::readTables(ByteReader& in) {
           state.edges.push_back(edge);
         }
       } else if (&type == &GoldEntryTypes::LALRStates) {
-        // Actions come in groups of four after the two fixed fields: symbol, kind, target,
-        // reserved.
+        // Actions come in groups after the fixed fields: symbol, kind, target, reserved.
         GoldLALRState& state = lalrStates.fill(lalrTable, type, index);
         record.empty();
-        state.actions.reserve(record.further() / 4);
-        while (record.further() >= 4) {
+        const size_t group = type.groupFieldCount();
+        state.actions.reserve(record.further() / group);
+        while (record.further() >= group) {
           GoldLALRAction action;
           action.symbolId = record.furtherInteger();
           action.type = static_cast<GoldLALRAction::Type>(record.furtherInteger());

@@ -1,17 +1,9 @@
 #pragma once
 // The reader of compiled grammar table files (format "GOLD Parser Tables/v1.0"), in three
 // layers: a field (GoldData), a record of fields (GoldEntry) and the file of records
-// (GoldFile). Field and record types are described by the descriptors of GoldDataTypes and
-// GoldEntryTypes, looked up by their one-letter codes and compared by identity.
-//
-// File layout, all numbers little-endian:
-//   header   UTF-16 string "GOLD Parser Tables/v1.0" ended by a zero unit
-//   records  up to the end of the file, each: 'M', int16 N, then N fields of which the first
-//            is a Byte holding the record-type letter
-//   field    a type-code byte and its value: E (nothing), b (byte), B (byte 0 or 1),
-//            I (int16), S (UTF-16 units up to a zero unit)
+// (GoldFile). The format itself — field and record types, their codes and layouts — is
+// described once, in cgtformat.h.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,101 +12,9 @@
 
 #include "pellory/base.h"
 #include "pellory/bytereader.h"
+#include "pellory/cgtformat.h"
 
 namespace pellory {
-
-/// A field type or record type: its code in the file and its name for messages.
-class GoldType {
- public:
-  constexpr GoldType(char code, std::string_view name) : code_(code), name_(name) {}
-  GoldType(const GoldType&) = delete;  // descriptors are compared by identity
-  GoldType& operator=(const GoldType&) = delete;
-
-  /// The one-letter code.
-  constexpr char code() const { return code_; }
-  /// The name ("Integer", "Symbols").
-  constexpr std::string_view name() const { return name_; }
-
- private:
-  char code_;              // the code letter as stored in the file
-  std::string_view name_;  // the name used in messages
-};
-
-/// The type of a field.
-class GoldDataType : public GoldType {
- public:
-  using GoldType::GoldType;
-};
-
-/// The five field types, in family order.
-struct GoldDataTypes {
-  static constexpr std::string_view kFamilyName = "GoldDataType";
-  static constexpr GoldDataType Empty{'E', "Empty"};
-  static constexpr GoldDataType Byte{'b', "Byte"};
-  static constexpr GoldDataType Boolean{'B', "Boolean"};
-  static constexpr GoldDataType Integer{'I', "Integer"};
-  static constexpr GoldDataType String{'S', "String"};
-  static constexpr std::array<const GoldDataType*, 5> kAll = {&Empty, &Byte, &Boolean, &Integer,
-                                                              &String};
-
-  /// The first field type with `code`; throws zorvik::Error
-  /// "GoldDataType for code #N 'c' doesn't exist" when there is none.
-  static const GoldDataType& byCode(uint8_t code);
-};
-
-/// The type of a record, with the types of the fixed fields that follow its record-type field.
-class GoldEntryType : public GoldType {
- public:
-  static constexpr size_t kMaxFixedFields = 6;
-
-  /// `fixedFieldCodes` are field-type codes, one letter per fixed field.
-  constexpr GoldEntryType(char code, std::string_view name, std::string_view fixedFieldCodes)
-      : GoldType(code, name), fixedFieldCount_(fixedFieldCodes.size()) {
-    if (fixedFieldCodes.size() > kMaxFixedFields) throw "too many fixed fields";
-    for (size_t i = 0; i < fixedFieldCodes.size(); ++i) {
-      fixedFieldTypes_[i] = dataTypeOf(fixedFieldCodes[i]);
-    }
-  }
-
-  /// How many fixed fields a record of this type has.
-  constexpr size_t fixedFieldCount() const { return fixedFieldCount_; }
-  /// The type of fixed field `index` (< fixedFieldCount()).
-  constexpr const GoldDataType& fixedFieldType(size_t index) const {
-    return *fixedFieldTypes_[index];
-  }
-
- private:
-  // Resolved while the descriptor is built at compile time; an unknown letter stops the build.
-  static constexpr const GoldDataType* dataTypeOf(char code) {
-    for (const GoldDataType* type : GoldDataTypes::kAll) {
-      if (type->code() == code) return type;
-    }
-    throw "unknown field-type code";
-  }
-
-  size_t fixedFieldCount_;                                              // fixed fields
-  std::array<const GoldDataType*, kMaxFixedFields> fixedFieldTypes_{};  // their types
-};
-
-/// The eight record types, in family order.
-struct GoldEntryTypes {
-  static constexpr std::string_view kFamilyName = "GoldEntryType";
-  static constexpr GoldEntryType Parameters{'P', "Parameters", "SSSSBI"};
-  static constexpr GoldEntryType TableCounts{'T', "TableCounts", "IIIII"};
-  static constexpr GoldEntryType CharacterSetTable{'C', "CharacterSetTable", "IS"};
-  static constexpr GoldEntryType Symbols{'S', "Symbols", "ISI"};
-  static constexpr GoldEntryType Rules{'R', "Rules", "IIE"};
-  static constexpr GoldEntryType InitialStates{'I', "InitialStates", "II"};
-  static constexpr GoldEntryType DFAStates{'D', "DFAStates", "IBIE"};
-  static constexpr GoldEntryType LALRStates{'L', "LALRStates", "IE"};
-  static constexpr std::array<const GoldEntryType*, 8> kAll = {
-      &Parameters, &TableCounts,   &CharacterSetTable, &Symbols,
-      &Rules,      &InitialStates, &DFAStates,         &LALRStates};
-
-  /// The first record type with `code`; throws zorvik::Error
-  /// "GoldEntryType for code #N 'c' doesn't exist" when there is none.
-  static const GoldEntryType& byCode(uint8_t code);
-};
 
 /// One field: its type and its value.
 class GoldData {
@@ -172,7 +72,7 @@ class GoldEntry {
 class GoldFile {
  public:
   /// The header every file starts with.
-  static constexpr std::u16string_view kHeader = u"GOLD Parser Tables/v1.0";
+  static constexpr std::u16string_view kHeader = kCgtHeader;
   /// The message of every load failure; the failure itself is its cause.
   static constexpr const char* kLoadErrorMessage = "Problem loading GOLD .cgt file";
 

@@ -192,21 +192,33 @@ std::string toJson(const OutTreeNode& root) {
   return out;
 }
 
+namespace {
+
+// One code unit of a JSON string: quotes and backslashes escaped, printable ASCII as it is,
+// every other unit as \uXXXX.
+void appendJsonUnit(std::string& out, uint32_t unit) {
+  if (unit == '"' || unit == '\\') {
+    out += '\\';
+    out += static_cast<char>(unit);
+  } else if (unit >= 32 && unit < 127) {
+    out += static_cast<char>(unit);
+  } else {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 15];
+  }
+}
+
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (isPrintableAscii(c)) {
-      out += ch;
-    } else {
-      out += "\\u00";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    }
-  }
+  for (char ch : bytes) appendJsonUnit(out, static_cast<unsigned char>(ch));
+  out += '"';
+}
+
+void appendJsonString(std::string& out, std::u16string_view units) {
+  out += '"';
+  for (char16_t unit : units) appendJsonUnit(out, unit);
   out += '"';
 }
 

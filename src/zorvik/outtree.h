@@ -79,4 +79,9 @@ std::string toJson(const OutTreeNode& root);
 /// the Latin-1 character of its number. Any byte sequence gives valid JSON.
 void appendJsonString(std::string& out, std::string_view bytes);
 
+/// Appends UTF-16 `units` to `out` as a JSON string literal: as above, with every unit that
+/// is not printable ASCII as \uXXXX (surrogate pairs stay pairs, as JSON spells them). The
+/// one JSON string escaper of the project, with the byte form above.
+void appendJsonString(std::string& out, std::u16string_view units);
+
 }  // namespace zorvik

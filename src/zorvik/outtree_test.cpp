@@ -82,6 +82,9 @@ TEST(OutTreeNode, JsonEscapesEveryByteThatIsNotPrintableAscii) {
   std::string out;
   appendJsonString(out, std::string("a\"b\\c/\0\x1f \x7f\x80\xe9\xff", 13));
   EXPECT_EQ(out, "\"a\\\"b\\\\c/\\u0000\\u001F \\u007F\\u0080\\u00E9\\u00FF\"");
+  out.clear();
+  appendJsonString(out, std::u16string(u"a\"\\\u00e9\u20ac\U0001F600\0", 8));
+  EXPECT_EQ(out, "\"a\\\"\\\\\\u00E9\\u20AC\\uD83D\\uDE00\\u0000\"");
 }
 
 TEST(OutTreeNode, DeepTreeIsBuiltPrintedAndDestroyedWithoutRecursion) {

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "cgtc/char_sets.h"
+#include "pellory/base.h"
 
 namespace cgtc {
 
 struct CgtSymbol {
   std::string name;  // UTF-8; written as UTF-16
-  int kind;          // a SymbolKind number
+  pellory::GoldSymbolType kind;  // what the symbol is
 };
 
 struct CgtRule {
@@ -29,8 +30,8 @@ struct CgtDfaState {
   std::vector<CgtDfaEdge> edges;  // ordered by the lowest byte of their sets
 };
 
-/// LALR action kinds, numbered as the table file stores them.
-enum class ActionKind { Shift = 1, Reduce = 2, Goto = 3, Accept = 4 };
+/// LALR action kinds: the table format's own (the grammar engine's GoldLALRAction::Type).
+using ActionKind = pellory::GoldLALRAction::Type;
 
 struct CgtAction {
   int symbol;       // look-ahead terminal, or for Goto the nonterminal just produced

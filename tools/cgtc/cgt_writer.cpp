@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "pellory/cgtwriter.h"
+
 namespace cgtc {
 
 std::u16string utf8ToUtf16(std::string_view text) {
@@ -41,93 +43,55 @@ std::u16string utf8ToUtf16(std::string_view text) {
 
 namespace {
 
-class RecordWriter {
- public:
-  explicit RecordWriter(std::string& out) : out_(out) {}
+using pellory::GoldEntryTypes;
 
-  void header() { units(utf8ToUtf16("GOLD Parser Tables/v1.0")); }
-
-  // Starts a record of `fieldCount` fields, counting the record-type field.
-  void record(char type, size_t fieldCount) {
-    out_ += 'M';
-    int16(static_cast<int>(fieldCount));
-    out_ += 'b';
-    out_ += type;
-  }
-  void empty() { out_ += 'E'; }
-  void boolean(bool value) {
-    out_ += 'B';
-    out_ += static_cast<char>(value ? 1 : 0);
-  }
-  void integer(int value) {
-    out_ += 'I';
-    int16(value);
-  }
-  void string(std::string_view utf8) {
-    out_ += 'S';
-    units(utf8ToUtf16(utf8));
-  }
-  void charSet(const ByteSet& set) {
-    out_ += 'S';
-    std::u16string members;
-    // Byte 0 never reaches a set (it would end the string); regexToNfa leaves it out.
-    for (int b = 1; b < 256; ++b)
-      if (set.test(static_cast<size_t>(b))) members += static_cast<char16_t>(b);
-    units(members);
-  }
-
- private:
-  void int16(int value) {
-    auto v = static_cast<uint16_t>(value);
-    out_ += static_cast<char>(v & 0xFF);
-    out_ += static_cast<char>(v >> 8);
-  }
-  void units(const std::u16string& text) {
-    for (char16_t u : text) int16(u);
-    int16(0);
-  }
-
-  std::string& out_;
-};
+// A character set as its member bytes, ascending, one code unit each.
+std::u16string setMembers(const ByteSet& set) {
+  std::u16string members;
+  // Byte 0 never reaches a set (it would end the string); regexToNfa leaves it out.
+  for (int b = 1; b < 256; ++b)
+    if (set.test(static_cast<size_t>(b))) members += static_cast<char16_t>(b);
+  return members;
+}
 
 }  // namespace
 
 std::string writeCgt(const CgtTables& t) {
   std::string out;
-  RecordWriter w(out);
+  pellory::GoldWriter w(out);
   w.header();
 
-  w.record('P', 7);
-  w.string(t.name);
-  w.string(t.version);
-  w.string(t.author);
-  w.string(t.about);
+  w.record(GoldEntryTypes::Parameters, GoldEntryTypes::Parameters.storedFieldCount());
+  w.string(utf8ToUtf16(t.name));
+  w.string(utf8ToUtf16(t.version));
+  w.string(utf8ToUtf16(t.author));
+  w.string(utf8ToUtf16(t.about));
   w.boolean(t.caseSensitive);
   w.integer(t.startSymbol);
 
-  w.record('T', 6);
+  w.record(GoldEntryTypes::TableCounts, GoldEntryTypes::TableCounts.storedFieldCount());
   for (size_t count :
        {t.symbols.size(), t.charSets.size(), t.rules.size(), t.dfaStates.size(), t.lalrStates.size()})
     w.integer(static_cast<int>(count));
 
-  w.record('I', 3);
+  w.record(GoldEntryTypes::InitialStates, GoldEntryTypes::InitialStates.storedFieldCount());
   w.integer(t.initialDfaState);
   w.integer(t.initialLalrState);
 
   for (size_t i = 0; i < t.charSets.size(); ++i) {
-    w.record('C', 3);
+    w.record(GoldEntryTypes::CharacterSetTable, GoldEntryTypes::CharacterSetTable.storedFieldCount());
     w.integer(static_cast<int>(i));
-    w.charSet(t.charSets[i]);
+    w.string(setMembers(t.charSets[i]));
   }
   for (size_t i = 0; i < t.symbols.size(); ++i) {
-    w.record('S', 4);
+    w.record(GoldEntryTypes::Symbols, GoldEntryTypes::Symbols.storedFieldCount());
     w.integer(static_cast<int>(i));
-    w.string(t.symbols[i].name);
-    w.integer(t.symbols[i].kind);
+    w.string(utf8ToUtf16(t.symbols[i].name));
+    w.integer(static_cast<int>(t.symbols[i].kind));
   }
   for (size_t i = 0; i < t.rules.size(); ++i) {
     const CgtRule& rule = t.rules[i];
-    w.record('R', 4 + rule.body.size());
+    w.record(GoldEntryTypes::Rules, GoldEntryTypes::Rules.storedFieldCount(rule.body.size()));
     w.integer(static_cast<int>(i));
     w.integer(rule.head);
     w.empty();
@@ -135,7 +99,7 @@ std::string writeCgt(const CgtTables& t) {
   }
   for (size_t i = 0; i < t.dfaStates.size(); ++i) {
     const CgtDfaState& state = t.dfaStates[i];
-    w.record('D', 5 + 3 * state.edges.size());
+    w.record(GoldEntryTypes::DFAStates, GoldEntryTypes::DFAStates.storedFieldCount(state.edges.size()));
     w.integer(static_cast<int>(i));
     w.boolean(state.accept);
     w.integer(state.acceptSymbol);
@@ -148,7 +112,7 @@ std::string writeCgt(const CgtTables& t) {
   }
   for (size_t i = 0; i < t.lalrStates.size(); ++i) {
     const CgtLalrState& state = t.lalrStates[i];
-    w.record('L', 3 + 4 * state.actions.size());
+    w.record(GoldEntryTypes::LALRStates, GoldEntryTypes::LALRStates.storedFieldCount(state.actions.size()));
     w.integer(static_cast<int>(i));
     w.empty();
     for (const CgtAction& action : state.actions) {

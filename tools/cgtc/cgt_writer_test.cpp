@@ -5,7 +5,9 @@
 #include <regex>
 
 #include "cgtc/compiler.h"
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
+#include "pellory/bytereader.h"
+#include "pellory/file.h"
 
 namespace cgtc {
 namespace {
@@ -25,7 +27,7 @@ TEST(WriteCgt, WritesEveryRecordByteForByte) {
   t.version = "1";
   t.caseSensitive = true;
   t.startSymbol = 2;
-  t.symbols = {{"EOF", 3}, {"Error", 7}, {"S", 0}};
+  t.symbols = {{"EOF", pellory::GoldSymbolType::Eof}, {"Error", pellory::GoldSymbolType::Error}, {"S", pellory::GoldSymbolType::NonTerminal}};
   t.charSets = {byteRange('a', 'a') | byteRange(0xFF, 0xFF)};
   t.rules = {{2, {}}};
   t.dfaStates = {{false, -1, {{0, 0}}}};
@@ -69,42 +71,55 @@ const char kCommentGrammar[] =
     "Word = {Letter}+\n"
     "<Doc> ::= <Doc> Word |\n";
 
+struct RecordShape {
+  char type;           // the record-type letter
+  std::string fields;  // the field-type letters of the fields after it
+  int index;           // the first field's value when it is an Integer
+};
+
+// The records of a table file as the engine's record reader reads them.
+std::vector<RecordShape> recordsOf(const std::string& bytes) {
+  pellory::ByteReader in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(in.readZeroTerminatedUtf16(), pellory::kCgtHeader);
+  std::vector<RecordShape> records;
+  while (!in.atEnd()) {
+    pellory::GoldEntry entry = pellory::GoldEntry::read(in);
+    RecordShape shape{entry.type().code(), "", -1};
+    for (size_t i = 0; i < entry.fieldCount(); ++i) shape.fields += entry.field(i).type().code();
+    if (shape.fields[0] == 'I') shape.index = entry.field(0).asInteger();
+    records.push_back(shape);
+  }
+  return records;
+}
+
 TEST(WriteCgt, LaysOutRecordsAndFieldsAsTheFormatRequires) {
   CompileResult result = compileGrammar(kCommentGrammar, "c.grm");
   ASSERT_TRUE(result.ok()) << result.diagnostics.describeAll();
-  testing::DecodedFile file = testing::decodeCgt(result.table);
-  EXPECT_EQ(testing::toUtf8(file.header), "GOLD Parser Tables/v1.0");
-
   std::string order;
-  for (const testing::Record& r : file.records) order += r.type;
-  EXPECT_TRUE(std::regex_match(order, std::regex("PTIC+S+R+D+L+"))) << order;
-
-  const std::pair<char, const char*> layouts[] = {
-      {'P', "SSSSBI"}, {'T', "IIIII"}, {'I', "II"},         {'C', "IS"},
-      {'S', "ISI"},    {'R', "IIEI*"}, {'D', "IBIE(IIE)*"}, {'L', "IE(IIIE)*"},
-  };
   std::map<char, int> count;
-  for (const testing::Record& r : file.records) {
-    for (auto [type, layout] : layouts) {
-      if (r.type == type) {
-        EXPECT_TRUE(std::regex_match(testing::fieldTypes(r), std::regex(layout))) << type;
-      }
-    }
+  for (const RecordShape& r : recordsOf(result.table)) {
+    order += r.type;
     if (std::string("CSRDL").find(r.type) != std::string::npos) {
-      EXPECT_EQ(r.fields[0].value, count[r.type]) << "records of one table come in index order";
+      EXPECT_EQ(r.index, count[r.type]) << "records of one table come in index order";
     }
     ++count[r.type];
   }
-  const testing::Record& counts = file.records[1];
-  EXPECT_EQ(counts.fields[0].value, count['S']);
-  EXPECT_EQ(counts.fields[1].value, count['C']);
-  EXPECT_EQ(counts.fields[2].value, count['R']);
-  EXPECT_EQ(counts.fields[3].value, count['D']);
-  EXPECT_EQ(counts.fields[4].value, count['L']);
-  EXPECT_EQ(count['P'] + count['T'] + count['I'], 3);
-  for (const testing::Record& r : file.records) {
-    if (r.type == 'D' && r.fields[1].value == 0) {
-      EXPECT_EQ(r.fields[2].value, -1) << "a state that accepts nothing";
+  EXPECT_TRUE(std::regex_match(order, std::regex("PTIC+S+R+D+L+"))) << order;
+  // Every record holds its fixed fields and whole groups, with reserved fields Empty.
+  for (const auto& [type, fields, index] : recordsOf(result.table)) {
+    const pellory::GoldEntryType& entryType = pellory::GoldEntryTypes::byCode(static_cast<uint8_t>(type));
+    std::string layout;
+    for (size_t i = 0; i < entryType.fixedFieldCount(); ++i) layout += entryType.fixedFieldType(i).code();
+    std::string group;
+    for (size_t i = 0; i < entryType.groupFieldCount(); ++i) group += entryType.groupFieldType(i).code();
+    EXPECT_TRUE(std::regex_match(fields, std::regex(layout + (group.empty() ? "" : "(" + group + ")*"))))
+        << type << " " << fields;
+  }
+  // The engine's reader checks the rest: counts, indices, each entry exactly once.
+  pellory::GoldFile file = pellory::GoldFile::fromBytes(std::vector<uint8_t>(result.table.begin(), result.table.end()));
+  for (const pellory::GoldDFAState& state : file.dfaTable) {
+    if (!state.accept) {
+      EXPECT_EQ(state.acceptSymbolIndex, -1) << "a state that accepts nothing";
     }
   }
 }
@@ -112,14 +127,16 @@ TEST(WriteCgt, LaysOutRecordsAndFieldsAsTheFormatRequires) {
 TEST(WriteCgt, WritesCommentSymbolsThatTheParserPassesOver) {
   CompileResult result = compileGrammar(kCommentGrammar, "c.grm");
   ASSERT_TRUE(result.ok()) << result.diagnostics.describeAll();
-  testing::TableModel t = testing::readTables(result.table);
+  testing::Language lang = testing::loadTable(result.table);
+  const pellory::GoldLanguage& t = *lang;
   std::string symbols;
-  for (const testing::TableSymbol& s : t.symbols) symbols += s.name + "=" + std::to_string(s.kind) + " ";
+  for (const pellory::GoldSymbol& s : t.symbolTable)
+    symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
   EXPECT_EQ(symbols, "EOF=3 Error=7 Whitespace=2 Comment Start=4 Comment End=5 Comment Line=6 Word=1 Doc=0 ");
-  EXPECT_EQ(t.name, "Comments");
-  EXPECT_EQ(t.startSymbol, t.symbolIndex("Doc"));
-  ASSERT_EQ(t.rules.size(), 2u);
-  EXPECT_TRUE(t.rules[1].body.empty());
+  EXPECT_EQ(t.name, u"Comments");
+  EXPECT_EQ(t.startSymbolIndex, testing::symbolIndex(t, "Doc"));
+  ASSERT_EQ(t.ruleTable.size(), 2u);
+  EXPECT_TRUE(t.ruleTable[1].subSymbolIndices.empty());
   EXPECT_EQ(testing::parseText(t, "a /* b c */ d // e\nf").tree, "(Doc (Doc (Doc (Doc) a) d) f)");
   EXPECT_EQ(testing::parseText(t, "").tree, "(Doc)");
   EXPECT_EQ(testing::parseText(t, "a /* never closed").error, "Unexpected EOF");

@@ -9,6 +9,7 @@
 #include "cgtc/compiler.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/readfile.h"
 
 namespace cgtc {
 
@@ -76,18 +77,9 @@ const OptionSpec* findShort(char name) {
   return nullptr;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw zorvik::IoError(zorvik::format("cannot read {}: {}", path, std::strerror(errno)));
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw zorvik::IoError(zorvik::format("cannot read {}: read error", path));
-  return text;
-}
+// The largest grammar cgtc reads: far beyond any real grammar, small enough that a device
+// or a wrong file given as the grammar is refused before it fills the memory.
+constexpr uint64_t kMaxGrammarBytes = uint64_t{16} << 20;
 
 // Writes next to `path` and renames into place, so readers never see half a file.
 void writeWholeFile(const std::string& path, const std::string& bytes) {
@@ -217,7 +209,7 @@ int runCgtc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (outputPath == options.grammarPath || options.reportPath == options.grammarPath)
       throw zorvik::Error(zorvik::format("{} would be overwritten by its own output", options.grammarPath));
     CompileResult result =
-        compileGrammar(readWholeFile(options.grammarPath), options.grammarPath, !options.reportPath.empty());
+        compileGrammar(zorvik::readWholeFile(options.grammarPath, kMaxGrammarBytes), options.grammarPath, !options.reportPath.empty());
     err << result.diagnostics.describeAll();
     if (!options.reportPath.empty() && !result.report.empty())
       writeWholeFile(options.reportPath, result.report);

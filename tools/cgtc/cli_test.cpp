@@ -87,7 +87,7 @@ TEST_F(CgtcFiles, PrintsWarningsAndStillSucceeds) {
 TEST_F(CgtcFiles, NamesFilesItCannotReadOrWrite) {
   CgtcRun missing = run({path("none.grm")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "cgtc: cannot read " + path("none.grm") + ": No such file or directory\n");
+  EXPECT_EQ(missing.err, "cgtc: Cannot open file \"" + path("none.grm") + "\": No such file or directory\n");
   write("g.grm", kGood);
   CgtcRun unwritable = run({path("g.grm"), "-o", path("no/such/dir/g.cgt")});
   EXPECT_EQ(unwritable.exitCode, 1);

@@ -27,7 +27,7 @@ CgtTables assembleTables(const Grammar& g, DfaTables dfa, const LalrTables& lalr
   t.about = g.about;
   t.caseSensitive = g.caseSensitive;
   t.startSymbol = g.startSymbol;
-  for (const Symbol& s : g.symbols) t.symbols.push_back({s.name, static_cast<int>(s.kind)});
+  for (const Symbol& s : g.symbols) t.symbols.push_back({s.name, s.kind});
   for (const Production& p : g.productions) t.rules.push_back({p.head, p.body});
   t.charSets = std::move(dfa.charSets);
   t.dfaStates = std::move(dfa.states);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
 
 namespace cgtc {
 namespace {
@@ -80,7 +80,8 @@ TEST(CompileGrammar, CompilesPatternsNestedToAnyDepth) {
       "<S> ::= A\n";
   CompileResult result = compileGrammar(text, "g.grm");
   ASSERT_TRUE(result.ok()) << result.diagnostics.describeAll();
-  testing::TableModel t = testing::readTables(result.table);
+  testing::Language lang = testing::loadTable(result.table);
+  const pellory::GoldLanguage& t = *lang;
   EXPECT_TRUE(testing::parseText(t, "abab ab").accepted == false);  // two A tokens in a row
   EXPECT_TRUE(testing::parseText(t, "ababab").accepted);
 }

@@ -7,18 +7,10 @@
 
 #include "cgtc/compiler.h"
 #include "cgtc/grammar_parser.h"
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
 
 namespace cgtc {
 namespace {
-
-using testing::TableModel;
-
-TableModel compileTables(std::string_view text) {
-  CompileResult result = compileGrammar(text, "g.grm");
-  EXPECT_TRUE(result.ok()) << result.diagnostics.describeAll();
-  return testing::readTables(result.table);
-}
 
 std::string messagesOf(std::string_view text) {
   return compileGrammar(text, "g.grm").diagnostics.describeAll();
@@ -29,14 +21,17 @@ struct OracleTerminal {
   const char* pattern;  // the same terminal as an ECMAScript regular expression
 };
 
-// The table's longest match at every position of many random texts, against a naive
-// matcher: for each terminal, the longest prefix that its std::regex matches in full.
+// The engine's first token at every position of many random texts, against a naive
+// matcher: for each terminal, the longest prefix that its std::regex matches in full. The
+// oracle checks what the engine cannot: that the DFA accepts each terminal's language.
 void checkAgainstNaiveMatcher(const char* grammar, std::vector<OracleTerminal> terminals,
                               const std::string& alphabet, bool ignoreCase = false) {
-  TableModel t = compileTables(grammar);
+  testing::Language lang = testing::compileTable(grammar);
+  ASSERT_TRUE(lang);
+  const pellory::GoldLanguage& t = *lang;
   std::vector<std::pair<int, std::regex>> oracle;
   for (const OracleTerminal& term : terminals) {
-    int symbol = t.symbolIndex(term.name);
+    int symbol = testing::symbolIndex(t, term.name);
     ASSERT_GE(symbol, 0) << term.name;
     auto flags = std::regex::ECMAScript | (ignoreCase ? std::regex::icase : std::regex::ECMAScript);
     oracle.emplace_back(symbol, std::regex(term.pattern, flags));
@@ -123,10 +118,12 @@ TEST(NfaToDfa, LeavesByteZeroOutOfEverySet) {
   EXPECT_EQ(result.diagnostics.describeAll(),
             "g.grm:3:5: warning: byte 0 cannot be stored in a table's character set and is left out\n");
   ASSERT_TRUE(result.ok());
-  TableModel t = testing::readTables(result.table);
-  for (const std::u16string& set : t.charSets) EXPECT_EQ(set.find(u'\0'), std::u16string::npos);
+  testing::Language lang = testing::loadTable(result.table);
+  const pellory::GoldLanguage& t = *lang;
+  for (const pellory::GoldCharSet& set : t.characterSetTable)
+    EXPECT_EQ(set.chars.find(u'\0'), std::u16string::npos);
   EXPECT_EQ(testing::longestMatch(t, std::string("\x01\x02", 2), 0),
-            std::make_pair(t.symbolIndex("A"), size_t{2}));
+            std::make_pair(testing::symbolIndex(t, "A"), size_t{2}));
   EXPECT_EQ(testing::longestMatch(t, std::string("\0", 1), 0).first, -1);
 }
 

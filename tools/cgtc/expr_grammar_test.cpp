@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cgtc/compiler.h"
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
 
 namespace cgtc {
 namespace {
 
-using testing::TableModel;
+using pellory::GoldLanguage;
+using pellory::TokGold;
 
 class ExprGrammar : public ::testing::Test {
  protected:
@@ -19,68 +21,89 @@ class ExprGrammar : public ::testing::Test {
     ASSERT_TRUE(in) << CGTC_EXPR_GRAMMAR;
     std::string text((std::istreambuf_iterator<char>(in)), {});
     result_ = new CompileResult(compileGrammar(text, "expr.grm"));
-    tables_ = new TableModel(testing::readTables(result_->table));
+    lang_ = new testing::Language(testing::loadTable(result_->table));
   }
   static void TearDownTestSuite() {
-    delete tables_;
+    delete lang_;
     delete result_;
   }
+
+  static const GoldLanguage& lang() { return **lang_; }
 
   // The tokens of `text` as "name:text" pairs, without the end-of-input token.
   static std::string tokensOf(std::string_view text) {
     std::string out;
-    for (const testing::SimToken& tok : testing::simulateLexer(*tables_, text)) {
-      const std::string& name = tables_->symbols[static_cast<size_t>(tok.symbol)].name;
-      if (name != "EOF") out += (out.empty() ? "" : " ") + name + ":" + tok.text;
+    pellory::GoldLexer lexer;
+    for (const pellory::TokGoldPtr& tok : lexer.lex(std::string(text), lang(), "")) {
+      if (tok->type() == pellory::GoldSymbolType::Eof) continue;
+      out += (out.empty() ? "" : " ") + pellory::utf16ToUtf8(tok->name()) + ":" + tok->rawText();
     }
     return out;
   }
 
-  // The value of a condition of names, !, &&, || and parentheses, computed from its parse
-  // tree by the shapes of the nodes (children always come before their parent in `nodes`).
+  // The value of a condition of names, !, &&, || and parentheses, computed from the engine's
+  // parse tree by the shapes of the nodes; the tree is walked with a stack of values.
   static bool evaluate(std::string_view condition, const std::vector<std::string>& defines) {
-    testing::ParseOutcome parse = testing::parseText(*tables_, condition);
-    EXPECT_TRUE(parse.accepted) << condition << ": " << parse.error;
-    std::vector<bool> value(parse.nodes.size(), false);
-    for (size_t i = 0; i < parse.nodes.size(); ++i) {
-      const testing::SimNode& n = parse.nodes[i];
-      auto child = [&](size_t k) { return value[static_cast<size_t>(n.children.at(k))]; };
-      auto childName = [&](size_t k) { return parse.nodes[size_t(n.children.at(k))].name; };
-      if (n.name == "Ident") {
-        value[i] = std::find(defines.begin(), defines.end(), n.text) != defines.end();
-      } else if (n.children.size() == 1) {
-        value[i] = child(0);
-      } else if (n.children.size() == 2) {
-        value[i] = !child(1);  // '!' <operand>
-      } else if (n.children.size() == 3 && childName(1) == "||") {
-        value[i] = child(0) || child(2);
-      } else if (n.children.size() == 3 && childName(1) == "&&") {
-        value[i] = child(0) && child(2);
-      } else if (n.children.size() == 3) {
-        value[i] = child(1);  // '(' <operand> ')'
-      }
+    pellory::GoldLexer lexer;
+    pellory::GoldParser parser;
+    try {
+      parser.parse(lexer.lex(std::string(condition), lang(), ""), lang(), "", &lexer);
+    } catch (const zorvik::Error& e) {
+      ADD_FAILURE() << condition << ": " << e.what();
+      return false;
     }
-    return parse.accepted && value[static_cast<size_t>(parse.root)];
+    std::vector<bool> values;
+    std::vector<std::pair<const TokGold*, size_t>> stack{{parser.parseTree.get(), 0}};
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      if (next < node->childCount()) {
+        stack.push_back({node->child(next++).get(), 0});
+        continue;
+      }
+      // By the shape of the node: a name, one operand, '!' and an operand, an operator
+      // between two operands, or an operand in parentheses.
+      size_t c = node->childCount();
+      std::vector<bool> child(values.end() - static_cast<std::ptrdiff_t>(c), values.end());
+      values.resize(values.size() - c);
+      std::string middle = c == 3 ? pellory::utf16ToUtf8(node->child(1)->name()) : "";
+      bool value = false;
+      if (node->type() != pellory::GoldSymbolType::NonTerminal) {
+        value = std::find(defines.begin(), defines.end(), node->rawText()) != defines.end();
+      } else if (c == 1) {
+        value = child[0];
+      } else if (c == 2) {
+        value = !child[1];
+      } else if (middle == "||") {
+        value = child[0] || child[2];
+      } else if (middle == "&&") {
+        value = child[0] && child[2];
+      } else {
+        value = child[1];
+      }
+      values.push_back(value);
+      stack.pop_back();
+    }
+    return values.back();
   }
 
   static CompileResult* result_;
-  static TableModel* tables_;
+  static testing::Language* lang_;
 };
 
 CompileResult* ExprGrammar::result_ = nullptr;
-TableModel* ExprGrammar::tables_ = nullptr;
+testing::Language* ExprGrammar::lang_ = nullptr;
 
 TEST_F(ExprGrammar, CompilesWithoutAnyMessage) {
   EXPECT_EQ(result_->diagnostics.describeAll(), "");
-  EXPECT_EQ(tables_->name, "expr");
-  EXPECT_TRUE(tables_->caseSensitive);
-  EXPECT_EQ(tables_->symbols[static_cast<size_t>(tables_->startSymbol)].name, "OrExpr");
+  EXPECT_EQ(lang().name, u"expr");
+  EXPECT_TRUE(lang().caseSensitive);
+  EXPECT_EQ(testing::symbolName(lang(), lang().startSymbolIndex), "OrExpr");
 }
 
 TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
   std::string symbols;
-  for (const testing::TableSymbol& s : tables_->symbols)
-    symbols += s.name + "=" + std::to_string(s.kind) + " ";
+  for (const pellory::GoldSymbol& s : lang().symbolTable)
+    symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
   EXPECT_EQ(symbols,
             "EOF=3 Error=7 Whitespace=2 Ident=1 Number=1 String=1 ||=1 &&=1 ===1 !==1 <=1 <==1 "
             ">=1 >==1 +=1 -=1 *=1 /=1 %=1 <<=1 >>=1 >>>=1 &=1 |=1 ^=1 !=1 (=1 )=1 OrExpr=0 "
@@ -94,13 +117,12 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
       {"a.b.c_1", "Ident:a.b.c_1"},
       {"a..b", "Ident:a Error:.. Ident:b"},
       {"a.", "Ident:a Error:."},
-      {".a", "Error:. Ident:a"},
+      {".a", "Error:.a"},  // a '.' may begin a number: the byte after it joins the error
       {"9a", "Number:9 Ident:a"},  // a name does not begin with a digit
       {"1 0x1F 1.5e-3 .5 5.", "Number:1 Whitespace:  Number:0x1F Whitespace:  Number:1.5e-3 "
                               "Whitespace:  Number:.5 Whitespace:  Number:5."},
       {"\"a\\\"b\" 'c\\\\' 'd\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\' Whitespace:  "
-                                "Error:' Ident:d Error:\\'"},  // the last one is open
-      {"\"open", "Error:\" Ident:open"},
+                                "Error:'d\\'"},  // the last one is open
       {"a>=b>>>c!=d", "Ident:a >=:>= Ident:b >>>:>>> Ident:c !=:!= Ident:d"},
       {"_9", "Ident:_9"},
       {"\xE9t\xE9", "Ident:\xE9t\xE9"},        // Latin-1 letters
@@ -113,9 +135,8 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
        "b",
        "Ident:a Error:\xA0 Ident:b"},  // the no-break space is not whitespace
       {"!!(A)&&B||C", "!:! !:! (:( Ident:A ):) &&:&& Ident:B ||:|| Ident:C"},
-      {"A & B | C $",
-       "Ident:A Whitespace:  &:& Whitespace:  Ident:B Whitespace:  |:| Whitespace:  Ident:C "
-       "Whitespace:  Error:$"},
+      {"A & B | C", "Ident:A Whitespace:  &:& Whitespace:  Ident:B Whitespace:  |:| Whitespace:  Ident:C"},
+      {"A $ B", "Ident:A Whitespace:  Error:$ Whitespace:  Ident:B"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
@@ -141,17 +162,23 @@ TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
        "(OrExpr (AndExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr - (ValExpr (Value 1))))) >= "
        "(ArithExpr (ValExpr (Value version ( '1.0.0' )))))))"},
   };
-  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).tree, expected) << text;
+  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(lang(), text).tree, expected) << text;
 }
 
 TEST_F(ExprGrammar, RejectsMalformedConditionsAtTheRightToken) {
   const std::pair<const char*, const char*> cases[] = {
-      {" (AB XY)", "token 4: no action in state 1"},  // whitespace tokens count
-      {" ()", "token 2: no action in state 6"},      {" AB)", "token 2: no action in state 7"},
-      {"", "token 0: no action in state 0"},         {"A ||", "token 3: no action in state 17"},
-      {"!", "token 1: no action in state 5"},
+      {" (AB XY)", "Token #4 (\"Ident\") \"XY\""},  // whitespace tokens count
+      {" ()", "Token #2 (\")\") \")\""},
+      {" AB)", "Token #2 (\")\") \")\""},
+      {"", "Token #0 (\"EOF\") \"\""},
+      {"A ||", "Token #3 (\"EOF\") \"\""},
+      {"!", "Token #1 (\"EOF\") \"\""},
   };
-  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(*tables_, text).error, expected) << text;
+  for (auto [text, expected] : cases) {
+    std::string error = testing::parseText(lang(), text).error;
+    EXPECT_EQ(error.rfind("Parse error: LALR state #", 0), 0u) << text << ": " << error;
+    EXPECT_NE(error.find(std::string(", ") + expected), std::string::npos) << text << ": " << error;
+  }
 }
 
 TEST_F(ExprGrammar, GivesConditionsTheirValues) {

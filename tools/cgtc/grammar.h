@@ -7,20 +7,12 @@
 
 #include "cgtc/diagnostics.h"
 #include "cgtc/grammar_text.h"
+#include "pellory/base.h"
 
 namespace cgtc {
 
-/// The kind of a symbol, numbered as the table file stores it.
-enum class SymbolKind {
-  NonTerminal = 0,
-  Terminal = 1,
-  Whitespace = 2,
-  Eof = 3,
-  CommentStart = 4,
-  CommentEnd = 5,
-  CommentLine = 6,
-  Error = 7,
-};
+/// The kind of a symbol: the table format's own (the grammar engine's GoldSymbolType).
+using SymbolKind = pellory::GoldSymbolType;
 
 struct Symbol {
   std::string name;      // as the grammar spells it (nonterminals without brackets)

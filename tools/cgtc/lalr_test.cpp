@@ -6,26 +6,30 @@
 #include <tuple>
 
 #include "cgtc/compiler.h"
-#include "cgtc/test_tables.h"
+#include "cgtc/test_engine.h"
 
 namespace cgtc {
 namespace {
 
-using testing::TableModel;
+using pellory::GoldLanguage;
+using pellory::GoldSymbolType;
 
 // An Earley recogniser over the rules the table file holds: an oracle that knows nothing
-// of LR states. Empty rules are handled by advancing over nullable nonterminals when they
-// are predicted (Aycock and Horspool).
-bool earleyAccepts(const TableModel& t, const std::vector<int>& input) {
-  size_t n = t.symbols.size();
+// of LR states, for what the engine cannot check itself — that the tables accept exactly
+// the grammar's language. Empty rules are handled by advancing over nullable nonterminals
+// when they are predicted (Aycock and Horspool).
+bool earleyAccepts(const GoldLanguage& t, const std::vector<int>& input) {
+  size_t n = t.symbolTable.size();
+  auto headOf = [&](size_t r) { return t.ruleTable[r].symbolIndex; };
+  auto bodyOf = [&](size_t r) -> const std::vector<int32_t>& { return t.ruleTable[r].subSymbolIndices; };
   std::vector<bool> nullable(n, false);
   for (bool changed = true; changed;) {
     changed = false;
-    for (const testing::TableRule& r : t.rules) {
+    for (size_t r = 0; r < t.ruleTable.size(); ++r) {
       bool all = true;
-      for (int s : r.body) all = all && nullable[static_cast<size_t>(s)];
-      if (all && !nullable[static_cast<size_t>(r.head)])
-        nullable[static_cast<size_t>(r.head)] = changed = true;
+      for (int s : bodyOf(r)) all = all && nullable[static_cast<size_t>(s)];
+      if (all && !nullable[static_cast<size_t>(headOf(r))])
+        nullable[static_cast<size_t>(headOf(r))] = changed = true;
     }
   }
   using Item = std::tuple<int, int, int>;  // rule, dot, origin
@@ -34,71 +38,68 @@ bool earleyAccepts(const TableModel& t, const std::vector<int>& input) {
   auto add = [&](size_t i, Item item) {
     if (seen[i].insert(item).second) sets[i].push_back(item);
   };
-  auto isNonterminal = [&](int s) { return t.symbols[static_cast<size_t>(s)].kind == 0; };
-  for (size_t r = 0; r < t.rules.size(); ++r)
-    if (t.rules[r].head == t.startSymbol) add(0, {static_cast<int>(r), 0, 0});
+  auto isNonterminal = [&](int s) {
+    return t.symbolTable[static_cast<size_t>(s)].type == GoldSymbolType::NonTerminal;
+  };
+  for (size_t r = 0; r < t.ruleTable.size(); ++r)
+    if (headOf(r) == t.startSymbolIndex) add(0, {static_cast<int>(r), 0, 0});
   for (size_t i = 0; i <= input.size(); ++i) {
     for (size_t k = 0; k < sets[i].size(); ++k) {
       auto [rule, dot, origin] = sets[i][k];
-      const std::vector<int>& body = t.rules[static_cast<size_t>(rule)].body;
+      const std::vector<int32_t>& body = bodyOf(static_cast<size_t>(rule));
       if (static_cast<size_t>(dot) < body.size()) {
         int next = body[static_cast<size_t>(dot)];
         if (isNonterminal(next)) {
-          for (size_t r = 0; r < t.rules.size(); ++r)
-            if (t.rules[r].head == next) add(i, {static_cast<int>(r), 0, static_cast<int>(i)});
+          for (size_t r = 0; r < t.ruleTable.size(); ++r)
+            if (headOf(r) == next) add(i, {static_cast<int>(r), 0, static_cast<int>(i)});
           if (nullable[static_cast<size_t>(next)]) add(i, {rule, dot + 1, origin});
         } else if (i < input.size() && input[i] == next) {
           add(i + 1, {rule, dot + 1, origin});
         }
         continue;
       }
-      int head = t.rules[static_cast<size_t>(rule)].head;
+      int head = headOf(static_cast<size_t>(rule));
       for (size_t w = 0; w < sets[static_cast<size_t>(origin)].size(); ++w) {
         auto [rule2, dot2, origin2] = sets[static_cast<size_t>(origin)][w];
-        const std::vector<int>& body2 = t.rules[static_cast<size_t>(rule2)].body;
+        const std::vector<int32_t>& body2 = bodyOf(static_cast<size_t>(rule2));
         if (static_cast<size_t>(dot2) < body2.size() && body2[static_cast<size_t>(dot2)] == head)
           add(i, {rule2, dot2 + 1, origin2});
       }
     }
   }
   for (auto [rule, dot, origin] : sets[input.size()])
-    if (origin == 0 && t.rules[static_cast<size_t>(rule)].head == t.startSymbol &&
-        static_cast<size_t>(dot) == t.rules[static_cast<size_t>(rule)].body.size())
+    if (origin == 0 && headOf(static_cast<size_t>(rule)) == t.startSymbolIndex &&
+        static_cast<size_t>(dot) == bodyOf(static_cast<size_t>(rule)).size())
       return true;
   return false;
-}
-
-TableModel compileTables(std::string_view text) {
-  CompileResult result = compileGrammar(text, "g.grm");
-  EXPECT_TRUE(result.ok()) << result.diagnostics.describeAll();
-  return testing::readTables(result.table);
 }
 
 // Every sentence of up to `maxLength` terminals: the tables accept exactly those the
 // Earley recogniser accepts.
 void checkAgainstEarley(std::string_view grammar, size_t maxLength) {
-  TableModel t = compileTables(grammar);
+  testing::Language lang = testing::compileTable(grammar);
+  ASSERT_TRUE(lang);
+  const GoldLanguage& t = *lang;
   std::vector<int> terminals;
-  for (size_t s = 0; s < t.symbols.size(); ++s)
-    if (t.symbols[s].kind == 1) terminals.push_back(static_cast<int>(s));
-  int eof = t.symbolIndex("EOF");
+  for (size_t s = 0; s < t.symbolTable.size(); ++s)
+    if (t.symbolTable[s].type == GoldSymbolType::Terminal) terminals.push_back(static_cast<int>(s));
   size_t accepted = 0, total = 0;
   std::vector<size_t> digits;
   for (;;) {
     std::vector<int> input;
-    std::vector<testing::SimToken> tokens;
+    std::vector<pellory::TokGoldPtr> tokens;
+    std::string sentence;
     for (size_t d : digits) {
       input.push_back(terminals[d]);
-      tokens.push_back({terminals[d], t.symbols[static_cast<size_t>(terminals[d])].name});
+      tokens.push_back(testing::makeToken(t, terminals[d], testing::symbolName(t, terminals[d])));
+      sentence += testing::symbolName(t, terminals[d]) + " ";
     }
-    tokens.push_back({eof, ""});
+    tokens.push_back(testing::makeToken(t, t.eofSymbolIndex, ""));
     bool expected = earleyAccepts(t, input);
-    testing::ParseOutcome outcome = testing::simulateParser(t, tokens);
-    std::string sentence;
-    for (const auto& tok : tokens) sentence += tok.text + " ";
+    testing::ParseOutcome outcome = testing::parseTokens(t, tokens);
     ASSERT_EQ(outcome.accepted, expected) << "sentence: " << sentence << outcome.error;
     if (!expected) {
-      EXPECT_EQ(outcome.error.find("token "), 0u) << sentence << outcome.error;  // a clean parse error
+      EXPECT_EQ(outcome.error.find("Parse error: "), 0u) << sentence << outcome.error;  // a clean parse error
     }
     accepted += expected;
     ++total;
@@ -144,10 +145,12 @@ TEST(BuildLalr, AcceptsWhatAnEarleyParserAcceptsForAGrammarThatIsNotSlr) {
 }
 
 TEST(BuildLalr, BuildsTheTreeOfEveryReduction) {
-  TableModel t = compileTables(
+  testing::Language lang = testing::compileTable(
       "\"Start Symbol\" = <List>\n"
       "Item = {Letter}+\n"
       "<List> ::= <List> ',' Item | Item |\n");
+  ASSERT_TRUE(lang);
+  const GoldLanguage& t = *lang;
   EXPECT_EQ(testing::parseText(t, "a, b ,c").tree, "(List (List (List a) , b) , c)");
   EXPECT_EQ(testing::parseText(t, "").tree, "(List)");
   EXPECT_EQ(testing::parseText(t, "  ").tree, "(List)");

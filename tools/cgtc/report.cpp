@@ -11,12 +11,6 @@ std::string showByte(int b) {
   return zorvik::format("{{#{}}", b);
 }
 
-const char* kindName(int kind) {
-  static const char* const names[] = {"NonTerminal",  "Terminal",   "Whitespace",  "EOF",
-                                      "CommentStart", "CommentEnd", "CommentLine", "Error"};
-  return kind >= 0 && kind < 8 ? names[kind] : "?";
-}
-
 std::string showItem(const Grammar& g, const LalrTables& lalr, const LalrItem& item) {
   std::vector<int> body;
   std::string out;
@@ -69,7 +63,7 @@ std::string writeReport(const Grammar& g, const LalrTables& lalr, const CgtTable
 
   out += "\nSymbols\n";
   for (size_t i = 0; i < t.symbols.size(); ++i)
-    out += zorvik::format("  {,4} {,-12} {}\n", i, kindName(t.symbols[i].kind),
+    out += zorvik::format("  {,4} {,-12} {}\n", i, pellory::symbolTypeName(t.symbols[i].kind),
                           displaySymbol(g, static_cast<int>(i)));
 
   out += "\nRules\n";

@@ -25,8 +25,6 @@ using pellory::TokGoldPtr;
 
 const char kUsage[] = "Usage: pellory-dump [--xml] [--trace] GRAMMAR.cgt < TEXT";
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // The document is written through a buffer of about kChunk bytes, so that a dump of a large
 // text never holds the whole document in memory.
 class Sink {
@@ -56,24 +54,6 @@ void appendNumber(std::string& out, Number n) {
   out.append(digits, end);
 }
 
-// A symbol name as a JSON string: printable ASCII as it is, every other UTF-16 unit as
-// \uXXXX (surrogate pairs stay pairs, as JSON spells them).
-void appendJsonUtf16(std::string& out, const std::u16string& text) {
-  out += '"';
-  for (char16_t unit : text) {
-    if (unit == u'"' || unit == u'\\') {
-      out += '\\';
-      out += static_cast<char>(unit);
-    } else if (unit >= 32 && unit < 127) {
-      out += static_cast<char>(unit);
-    } else {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 15];
-    }
-  }
-  out += '"';
-}
-
 // The kind's name; a kind outside 0..7 (kept from a table file as it was) as "#N".
 void appendKind(std::string& out, GoldSymbolType type) {
   auto number = static_cast<int32_t>(type);
@@ -89,7 +69,7 @@ void appendKind(std::string& out, GoldSymbolType type) {
 
 void appendToken(std::string& out, const TokGold& token) {
   out += "{\"symbol\":";
-  appendJsonUtf16(out, token.name());
+  zorvik::appendJsonString(out, token.name());
   out += ",\"kind\":";
   appendKind(out, token.type());
   out += ",\"text\":";
@@ -118,7 +98,7 @@ void appendTree(Sink& sink, const TokGold& root) {
     const TokGold& node = *frame.node;
     if (frame.nextChild == 0) {
       out += "{\"symbol\":";
-      appendJsonUtf16(out, node.name());
+      zorvik::appendJsonString(out, node.name());
       out += ",\"kind\":";
       appendKind(out, node.type());
       out += ",\"start\":";
@@ -309,7 +289,7 @@ int runPelloryDump(const std::vector<std::string>& args, std::istream& in, std::
       out << zorvik::kLineEnd;
     }
   } catch (...) {
-    out << zorvik::describeError(std::current_exception());
+    out << zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     out.flush();
     return 1;
   }
