@@ -95,15 +95,9 @@ TEST(GoldFile, FileThatCannotBeReadIsALoadErrorNamingIt) {
     GoldFile file(::testing::TempDir());
     FAIL();
   } catch (...) {
-#ifdef _WIN32  // a directory cannot be opened as a file there
-    EXPECT_EQ(
-        zorvik::describeError(std::current_exception()),
-        wrapped("IOError: Cannot open file \"" + ::testing::TempDir() + "\": Permission denied"));
-#else
     EXPECT_EQ(
         zorvik::describeError(std::current_exception()),
         wrapped("IOError: Cannot read file \"" + ::testing::TempDir() + "\": Is a directory"));
-#endif
   }
 }
 

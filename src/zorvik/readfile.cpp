@@ -16,6 +16,8 @@
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #ifdef _WIN32
+#include <windows.h>
+
 #include "zorvik/widetext_windows.h"
 #endif
 
@@ -74,6 +76,15 @@ std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
     fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
 #endif
   } while (fd < 0 && errno == EINTR);
+#ifdef _WIN32
+  // Windows refuses to open a directory as a file; report it as the other systems do.
+  if (fd < 0 && errno == EACCES) {
+    DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      failRead(path, std::strerror(EISDIR));
+    }
+  }
+#endif
   if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", path, std::strerror(errno)));
   FileHandle file(fd);
 

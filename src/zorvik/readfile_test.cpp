@@ -72,11 +72,7 @@ TEST_F(ReadWholeFile, TheLimitIsInclusive) {
 TEST_F(ReadWholeFile, FailuresNameTheFile) {
   EXPECT_EQ(messageOf(dir_ + "/missing", 10),
             "Cannot open file \"" + dir_ + "/missing\": No such file or directory");
-#ifdef _WIN32  // a directory cannot be opened as a file there
-  EXPECT_EQ(messageOf(dir_, 10), "Cannot open file \"" + dir_ + "\": Permission denied");
-#else
   EXPECT_EQ(messageOf(dir_, 10), "Cannot read file \"" + dir_ + "\": Is a directory");
-#endif
 }
 
 }  // namespace zorvik
