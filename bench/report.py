@@ -3,8 +3,8 @@
 
 usage: report.py RESULTS_DIR OUT.md
 
-Everything above "## Notes" is generated; the Notes section of an existing OUT.md (the
-hand-written reasons for missed goals) is kept as it stands.
+Everything else is generated; of an existing OUT.md, the section bench/trees.sh writes and
+the "## Notes" section (the hand-written reasons for missed goals) are kept as they stand.
 """
 
 import datetime
@@ -16,6 +16,9 @@ import subprocess
 import sys
 
 MB = 1 << 20
+# bench/trees.sh writes its own section between these markers; it is kept as it stands.
+TREES_BEGIN = "<!-- trees:begin"
+TREES_END = "<!-- trees:end -->"
 SHAPES = [
     ("haxe", "Haxe-like text (standard library statistics)"),
     ("dense", "dense: 2.1 directives per KB"),
@@ -44,8 +47,8 @@ def load(results, name):
 
 
 def means(data):
-    """Command name -> mean seconds."""
-    return {r["command"]: r["mean"] for r in data["results"]} if data else {}
+    """Command name -> median seconds (steadier than the mean on a shared machine)."""
+    return {r["command"]: r["median"] for r in data["results"]} if data else {}
 
 
 def peak_kb(results, name):
@@ -80,8 +83,12 @@ def goal(met, text, shortfall):
 def main():
     results, out = sys.argv[1], sys.argv[2]
     notes = "## Notes\n\n(none yet)\n"
+    trees_block = ""
     if os.path.exists(out):
         old = open(out).read()
+        if TREES_BEGIN in old and TREES_END in old:
+            start = old.index(TREES_BEGIN)
+            trees_block = old[start:old.index(TREES_END, start) + len(TREES_END)]
         if "## Notes" in old:
             notes = old[old.index("## Notes"):]
 
@@ -93,13 +100,13 @@ def main():
         "# Benchmark results",
         "",
         "Written by `scripts/bench`; see the README. MB = 2^20 bytes; inputs in the page",
-        "cache, output to /dev/null; times are hyperfine means. Ratios taken within one",
+        "cache, output to /dev/null; times are hyperfine medians. Ratios taken within one",
         "hyperfine run are what count: absolute figures drift with the machine's load.",
         "",
         f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
         f"- Machine: {machine()}",
         f"- ondrel: commit {commit}, Release build; {run(['hyperfine', '--version'])}; "
-        f"{run(['unifdef', '-V']).splitlines()[0] if run(['unifdef', '-V']) else 'unifdef'}",
+        f"{(run(['unifdef', '-V']).splitlines() or ['unifdef'])[0].replace('Version: ', '').strip()}",
         f"- Conditions in the inputs: "
         f"{'with values' if conditions == 'values' else 'identifiers only (this ondrel rejects values)'}",
         "",
@@ -161,10 +168,8 @@ def main():
         lines.append(f"{small} MB: {linear['quarter']:.3f} s; {big} MB: {linear['whole']:.3f} s; "
                      f"ratio {linear_ratio:.2f} (4 would be exactly linear).")
 
-    trees = os.path.join(results, "trees.txt")
-    if os.path.exists(trees):
-        lines += ["", "## Directory trees (bench/trees.sh)", "", "```", open(trees).read().rstrip(),
-                  "```"]
+    if trees_block:
+        lines += ["", trees_block]
 
     lines += ["", "## Goals", "", "| goal | result | by how much |", "|---|---|---|"]
     if "haxe" in speed:

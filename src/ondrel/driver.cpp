@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/output_file.h"
 #include "ondrel/platform.h"
@@ -77,14 +78,15 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
+    std::vector<std::string> defines = expandDefineFiles(switches.defines());
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
             "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
       }
-      return preprocessTree(inFile, switches.outFile(), switches.defines(), console);
+      return preprocessTree(inFile, switches.outFile(), defines, console);
     }
-    preprocessFile(inFile, switches.outFile(), switches.defines());
+    preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
     startLine();
     std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ondrel/run_binary.h"
+#include <algorithm>
 
-#include <sys/stat.h>
+#include "ondrel/run_binary.h"
 
 namespace ondrel::testing {
 
@@ -14,8 +14,8 @@ const std::string kSample =
     "Sample Usage:\n"
     "    ondrel myfile.hx /o:preprocessed.hx /d:php /d:DEBUG\n"
     "    ondrel myfile.hx /so > preprocessed.hx\n"
-    "    ondrel /si /so < myfile.hx > preprocessed.hx\n"
-    "\n";
+    "    ondrel /si /so < myfile.hx > preprocessed.hx\n" +
+    kLineEnd;
 
 const std::string kSummary =
     "Switches: (prefixes can be '/', '-' or '--')\n"
@@ -70,12 +70,13 @@ const std::string kDetailed =
 const std::string kReminder =
     "\n"
     "You must specify either an input file or /si (but not both).\n"
-    "You must specify either an output file or /so (or both).\n";
+    "You must specify either an output file or /so (or both)." +
+    kLineEnd;
 
 class OndrelCli : public ::testing::Test {
  protected:
   void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override { removeTree(dir); }
 
   RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
     return runBinary(ONDREL_BINARY, args, dir, stdinText);
@@ -92,17 +93,19 @@ TEST_F(OndrelCli, SwitchProblemsPrintUsage) {
     std::vector<std::string> args;
     std::string err;
   };
+  const std::string twoEnds = kLineEnd + kLineEnd;  // after each reported text
   const Case cases[] = {
-      {{}, "You did not specify an input\n\nYou did not specify an output\n\n"},
-      {{"/help"}, "\n\n"},
-      {{"/help", "/x"}, "Unknown switch: \"/x\"\n\n\n"},
-      {{"/D:php"}, "Unknown switch: \"/D:php\"\n\n\n"},
-      {{"/help", "a.hx", "/si"}, "\n\n"},  // help comes before the input and output checks
-      {{"/si", "/i:a.hx", "/so"}, "You cannot set input to both stdin and a file.\n\n"},
-      {{"a.hx", "/so", "/o:x.hx"}, "You cannot set output to both stdout and a file.\n\n"},
+      {{}, "You did not specify an input" + twoEnds + "You did not specify an output" + twoEnds},
+      {{"/help"}, twoEnds},
+      {{"/help", "/x"}, "Unknown switch: \"/x\"\n" + twoEnds},
+      {{"/D:php"}, "Unknown switch: \"/D:php\"\n" + twoEnds},
+      {{"/help", "a.hx", "/si"}, twoEnds},  // help comes before the input and output checks
+      {{"/si", "/i:a.hx", "/so"}, "You cannot set input to both stdin and a file." + twoEnds},
+      {{"a.hx", "/so", "/o:x.hx"}, "You cannot set output to both stdout and a file." + twoEnds},
       {{"/si", "/i:a.hx"},
-       "You cannot set input to both stdin and a file.\n\nYou did not specify an output\n\n"},
-      {{"/so:maybe", "a.hx", "/so"}, "Invalid value: \"/so:maybe\"\n\n\n"},
+       "You cannot set input to both stdin and a file." + twoEnds +
+           "You did not specify an output" + twoEnds},
+      {{"/so:maybe", "a.hx", "/so"}, "Invalid value: \"/so:maybe\"\n" + twoEnds},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args);
@@ -119,7 +122,7 @@ TEST_F(OndrelCli, MoreHelpWinsOverEverything) {
        {std::vector<std::string>{"/morehelp"}, {"/help", "/morehelp", "/x", "a.hx"}}) {
     RunResult r = run(args);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, args.size() == 1 ? "\n" : "Unknown switch: \"/x\"\n\n");
+    EXPECT_EQ(r.err, args.size() == 1 ? kLineEnd : "Unknown switch: \"/x\"\n" + kLineEnd);
     EXPECT_EQ(r.out, kSample + kDetailed + kReminder);
   }
 }
@@ -158,26 +161,28 @@ TEST_F(OndrelCli, CopiesInputWithoutDirectivesByteForByte) {
 TEST_F(OndrelCli, AbsolutePathIsTheInput) {
   writeFile(path("my-file.hx"), "#if A a #else b #end\n");
   std::string absolute = path("my-file.hx");  // begins with "/" and holds more of them
+#ifndef _WIN32  // where it begins with a drive letter
   ASSERT_EQ(absolute[0], '/');
+#endif
   RunResult r = run({absolute, "/so", "/d:A"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "      a" + std::string(13, ' ') + "\n");
   writeFile(path("bad.hx"), "#end");
   RunResult bad = run({path("bad.hx"), "/so"});
-  EXPECT_EQ(bad.out, path("bad.hx") + ":1: character 4 : '#end' without matching '#if'\n");
+  EXPECT_EQ(bad.out, path("bad.hx") + ":1: character 4 : '#end' without matching '#if'" + kLineEnd);
 }
 
 TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
   RunResult piped = run({"/si", "/so"}, "x\n/*hello");
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, "{stdin}:2: character 9 : Unexpected EOF inside 'Block Comment'\n");
+  EXPECT_EQ(piped.out, "{stdin}:2: character 9 : Unexpected EOF inside 'Block Comment'" + kLineEnd);
 
   writeFile(path("bad.hx"), "\"open");
   writeFile(path("out.hx"), "old content");
   RunResult named = run({"bad.hx", "/o:out.hx"});
   EXPECT_EQ(named.exitCode, 1);
-  EXPECT_EQ(named.out, "bad.hx:1: character 6 : Unexpected EOF inside 'Double Quote'\n");
+  EXPECT_EQ(named.out, "bad.hx:1: character 6 : Unexpected EOF inside 'Double Quote'" + kLineEnd);
   EXPECT_EQ(readFile(path("out.hx")), "old content");  // replaced only by a successful run
 }
 
@@ -186,24 +191,26 @@ TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "");
   EXPECT_EQ(missing.out,
-            "IOError: Cannot open input file 'missing.hx': No such file or directory\n");
+            "IOError: Cannot open input file 'missing.hx': No such file or directory" + kLineEnd);
   EXPECT_FALSE(fileExists(path("out.hx")));  // the input is opened first
 
   writeFile(path("a.hx"), "text");
   RunResult noDir = run({"a.hx", "/o:nodir/out.hx"});
   EXPECT_EQ(noDir.exitCode, 1);
   EXPECT_EQ(noDir.out,
-            "IOError: Cannot create output file 'nodir/out.hx': No such file or directory\n");
+            "IOError: Cannot create output file 'nodir/out.hx': No such file or directory" +
+                kLineEnd);
 
   RunResult directory = run({".", "/so"});
   EXPECT_EQ(directory.exitCode, 1);
   EXPECT_EQ(directory.out,
-            "IOError: Input '.' is a directory: name an output directory with /o:, not /so\n");
+            "IOError: Input '.' is a directory: name an output directory with /o:, not /so" +
+                kLineEnd);
 }
 
 TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {
   writeFile(path("a.hx"), "keep me");
-  ASSERT_EQ(::symlink("a.hx", path("link.hx").c_str()), 0);
+  makeAlias(path("a.hx"), path("link.hx"));
   for (const char* output : {"/o:a.hx", "/o:./a.hx", "/o:link.hx"}) {
     RunResult r = run({"a.hx", output});
     EXPECT_EQ(r.exitCode, 1) << output;
@@ -215,6 +222,9 @@ TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {
 }
 
 TEST_F(OndrelCli, FailingWriteIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no device that is always full";
+#endif
   writeFile(path("a.hx"), std::string(200000, 'x'));
   RunResult big = run({"a.hx", "/o:/dev/full"});
   EXPECT_EQ(big.exitCode, 1);
@@ -252,22 +262,50 @@ TEST_F(OndrelCli, DefinesSelectTheText) {
       << bad.out;
 }
 
+TEST_F(OndrelCli, DefinesFromFiles) {
+  const std::string defines = ONDREL_TESTDATA "/defines/";
+  // Names without values, so that the test holds whatever the conditions make of values.
+  writeFile(path("a.hx"), "#if plain P #end #if eqform E #end\n");
+  RunResult list = run({"a.hx", "/so", "/d:@" + defines + "list.txt"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.out, std::string(10, ' ') + "P" + std::string(23, ' ') + "\n");
+  RunResult hxml = run({"a.hx", "/so", "--d:@" + defines + "build.hxml"});
+  EXPECT_EQ(hxml.out, std::string(10, ' ') + "P" + std::string(17, ' ') + "E" + std::string(5, ' ') + "\n");
+
+  RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out,
+            "IOError: Cannot open file \"nothing.txt\": No such file or directory" + kLineEnd);
+  RunResult directory = run({"a.hx", "/so", "/d:@."});
+  EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
+}
+
 TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
   std::string bin = path("bin");
-  ASSERT_EQ(std::system(("mkdir -p '" + bin + "' && cp '" ONDREL_BINARY "' '" + bin + "/ondrel'")
-                            .c_str()),
-            0);
-  RunResult missing = runBinary(bin + "/ondrel", {"/help"}, dir);
+  makeDirectories(bin);
+#ifdef _WIN32
+  const std::string program = bin + "/ondrel.exe";
+  // The executable's directory with forward slashes, then the system's separator after lang.
+  std::string table = bin + "/lang\\expr.cgt";
+  std::replace(table.begin(), table.end() - 9, '\\', '/');
+#else
+  const std::string program = bin + "/ondrel";
+  const std::string table = bin + "/lang/expr.cgt";
+#endif
+  copyFile(ONDREL_BINARY, program);
+  RunResult missing = runBinary(program, {"/help"}, dir);
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "");
-  EXPECT_EQ(missing.out, "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"" +
-                             bin + "/lang/expr.cgt\": No such file or directory\n");
+  EXPECT_EQ(missing.out, "Error: Problem loading GOLD .cgt file" + kLineEnd + kLineEnd +
+                             "IOError: Cannot open file \"" + table +
+                             "\": No such file or directory" + kLineEnd);
 
-  ASSERT_EQ(::mkdir((bin + "/lang").c_str(), 0755), 0);
+  makeDirectories(bin + "/lang");
   writeFile(bin + "/lang/expr.cgt", "not a grammar");
-  RunResult broken = runBinary(bin + "/ondrel", {"a.hx", "/so"}, dir);
+  RunResult broken = runBinary(program, {"a.hx", "/so"}, dir);
   EXPECT_EQ(broken.exitCode, 1);
-  EXPECT_EQ(broken.out.rfind("Error: Problem loading GOLD .cgt file\n\n", 0), 0u) << broken.out;
+  EXPECT_EQ(broken.out.rfind("Error: Problem loading GOLD .cgt file" + kLineEnd + kLineEnd, 0), 0u)
+      << broken.out;
 }
 
 }  // namespace ondrel::testing

@@ -125,6 +125,8 @@ class Ondrel {
   int32_t charsWritten = 0;         // output characters for the current input character
   std::vector<IfState> ifStack;     // open #if blocks, innermost last
   size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
+  bool plainRuns = true;            // runs of plain bytes in one go (note [plain runs]); off,
+                                    // every byte goes through its handler (for tests)
 
  private:
   void runStretch(char* p, char* end);  // see note [plain runs]

@@ -11,6 +11,7 @@
 #include "pellory/utf16.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/perthread.h"
 
 namespace ondrel {
 
@@ -49,8 +50,7 @@ void initialiseConditions() {
 }
 
 ConditionWorkspace& conditionWorkspace() {
-  thread_local ConditionWorkspace workspace;
-  return workspace;
+  return zorvik::perThread<ConditionWorkspace>();
 }
 
 std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText) {

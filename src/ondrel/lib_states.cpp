@@ -106,31 +106,100 @@ const RunStops* runStopsOf(Ondrel::State state) {
 // them, up to the next byte that stops runs in the state, is found by one scan (note [SIMD
 // scan]) and handled as the handler would byte by byte: left in place or blanked in one go,
 // its line feeds counted, and the one fact the next handler looks back at kept (the last
-// byte of source text, whether a comment's last byte was a star). A '*' in source text
-// matters only right after a plain '/', and the byte after an escaping backslash is never
-// plain, so those go to their handlers one by one. Every other byte goes through the
-// handler of its state, with the same output, positions and errors as ever.
+// byte of source text, whether a comment's last byte was a star).
+//
+// The commonest stops are then taken here too, exactly as their handlers would take them:
+// a quote or a regular expression's '~/' opening a literal, "//" and "/*" opening a
+// comment, a plain '/', a closing quote or slash, an escape with the byte it escapes, the
+// end of a line comment and the slash of a block comment. What needs more (a '#', a stop
+// whose next byte lies beyond the stretch, an escaped line feed, a star right after a plain
+// slash) goes to the handler of its state, one byte at a time, with `cur_` and `charIndex`
+// set; so do all bytes of the directive and condition states, and every byte when
+// `plainRuns` is off, which tests compare against.
 void Ondrel::runStretch(char* p, char* end) {
+  // Puts a stop byte taken here (never whitespace): itself, or a blank in unselected text.
+  auto putStop = [this](char* at) {
+    if (!allActive()) *at = ' ';
+  };
   while (p < end) {
-    const RunStops* stops = runStopsOf(state);
-    if (stops != nullptr && !escapePending_ &&
-        !(state == State::HaxeSource && sourcePrev_ == '/')) {
-      LineFeeds feeds;
-      char* runEnd = const_cast<char*>(findRunEnd(*stops, p, end, feeds));
-      if (runEnd != p) {
-        if (feeds.count != 0) {
-          line += static_cast<int64_t>(feeds.count);
-          lineStart = stretchIndex_ + static_cast<uint64_t>(feeds.last - stretch_);
+    if (plainRuns) {
+      const RunStops* stops = runStopsOf(state);
+      if (stops != nullptr && !escapePending_ &&
+          !(state == State::HaxeSource && sourcePrev_ == '/' && *p == '*')) {
+        LineFeeds feeds;
+        char* runEnd = const_cast<char*>(findRunEnd(*stops, p, end, feeds));
+        if (runEnd != p) {
+          if (feeds.count != 0) {
+            line += static_cast<int64_t>(feeds.count);
+            lineStart = stretchIndex_ + static_cast<uint64_t>(feeds.last - stretch_);
+          }
+          char last = runEnd[-1];
+          if (state == State::HaxeSource) {
+            sourcePrev_ = last;
+          } else if (state == State::BlockComment) {
+            starPending_ = last == '*';
+          }
+          if (!allActive()) blankRun(p, runEnd);
+          p = runEnd;
+          if (p == end) break;
         }
-        char last = runEnd[-1];
-        if (state == State::HaxeSource) {
-          sourcePrev_ = last;
-        } else if (state == State::BlockComment) {
-          starPending_ = last == '*';
+        char c = *p;
+        char before = sourcePrev_;
+        char after = p + 1 < end ? p[1] : '\0';
+        switch (state) {
+          case State::HaxeSource:
+            if (c == '"' || c == '\'') {
+              state = c == '"' ? State::DoubleQuote : State::SingleQuote;
+              escapePending_ = false;
+              sourcePrev_ = c;
+              putStop(p++);
+              continue;
+            }
+            if (c == '/' && sourcePrev_ != '/' && p + 1 < end) {
+              sourcePrev_ = '/';
+              if (before == '~') {
+                state = State::RegularExpression;
+                escapePending_ = false;
+              } else if (after == '/' || after == '*') {
+                state = after == '/' ? State::LineComment : State::BlockComment;
+                starPending_ = false;
+                sourcePrev_ = after;
+                putStop(p++);
+              }
+              putStop(p++);
+              continue;
+            }
+            break;
+          case State::LineComment:
+            if (c == '\n') {
+              ++line;
+              prevLineStart = lineStart;
+              lineStart = stretchIndex_ + static_cast<uint64_t>(p - stretch_);
+            }
+            leaveConstruct();
+            ++p;
+            continue;
+          case State::BlockComment:
+            if (starPending_) leaveConstruct();
+            starPending_ = false;
+            putStop(p++);
+            continue;
+          case State::SingleQuote:
+          case State::DoubleQuote:
+          case State::RegularExpression:
+            if (c == '\\') {
+              if (p + 1 == end || after == '\n') break;
+              putStop(p++);
+              if (!allActive() && !isWhitespace(*p)) *p = ' ';
+              ++p;
+              continue;
+            }
+            leaveConstruct();  // the closing quote or slash
+            putStop(p++);
+            continue;
+          default:
+            break;
         }
-        if (!allActive()) blankRun(p, runEnd);
-        p = runEnd;
-        if (p == end) break;
       }
     }
     cur_ = p;

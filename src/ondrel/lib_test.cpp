@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ondrel/shape.h"
+#include "ondrel/test_grammar.h"
 #include "ondrel/test_streams.h"
 
 namespace ondrel {
@@ -44,13 +45,18 @@ TEST(Ondrel, StreamRunWritesToTheOutputStream) {
   processor.flushOutput();
   EXPECT_EQ(out.text, text);
 
-  // Unbuffered, every character goes to the stream on its own.
-  TextInputStream empty("");
+  // Unbuffered, every character and run goes to the stream as it is made, across the
+  // reader's refills and through a blanked branch.
+  useTestGrammar();
+  const std::string small = "a /* b */ \"c\"\n#if X\nd e\n#end\nf\n";
+  TextInputStream in2(small, 5);
+  TextOutputStream direct;
   Ondrel again;
-  again.setInputStream(&empty);
-  again.setOutputStream(&out);
+  again.setInputStream(&in2);
+  again.setOutputStream(&direct);
   again.buffer.load(again.input, 16, 1);
   EXPECT_EQ(again.preprocess(true), "");
+  EXPECT_EQ(direct.text, "a /* b */ \"c\"\n     \n   \n    \nf\n");
 }
 
 TEST(OutputShape, FirstMisplacedByte) {

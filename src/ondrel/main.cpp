@@ -7,14 +7,16 @@
 #include "ondrel/condition.h"
 #include "ondrel/driver.h"
 #include "pellory/pellory.h"
+#include "zorvik/console.h"
 #include "zorvik/toplevel.h"
 
 int main(int argc, char** argv) {
+  zorvik::setBinaryConsole();  // before anything, the top-level report included, is printed
   try {
     // The grammar comes first: without it nothing else is worth doing, not even help.
     pellory::Pellory::initLangDir();
     ondrel::initialiseConditions();
-    std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args = zorvik::commandLineArgs(argc, argv);
     return ondrel::entryPoint(args);
   } catch (...) {
     return zorvik::reportTopLevel(std::current_exception());

@@ -52,8 +52,15 @@ std::vector<DirEntry> listDirectory(const std::string& path);
 /// A key identifying the directory `path` (device and inode), for detecting cycles; empty
 /// when it cannot be examined.
 std::string directoryKey(const std::string& path);
-/// The absolute, link-free path of the existing `path`. Throws when it cannot be resolved.
+/// The absolute, link-free path of the existing `path`, with '/' as its separator (a drive
+/// letter first on Windows). Throws when it cannot be resolved.
 std::string canonicalPath(const std::string& path);
+/// `path` with the system's other separator, if it has one (the backslash on Windows),
+/// written as '/'.
+std::string genericPath(const std::string& path);
+/// The length of the root that begins the '/'-separated `path` when it is absolute ("/",
+/// "C:/", "//server/share/"), 0 when it is relative.
+size_t rootLength(const std::string& path);
 /// Creates the directory `path` and every missing parent. Throws naming the one that fails.
 void makeDirectories(const std::string& path);
 

@@ -168,6 +168,10 @@ std::string canonicalPath(const std::string& path) {
   return resolved.get();
 }
 
+std::string genericPath(const std::string& path) { return path; }
+
+size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
 void makeDirectories(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && pathKind(path) == PathKind::Directory)) {
     return;  // the usual case: only the last folder was missing, or none

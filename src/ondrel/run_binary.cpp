@@ -1,39 +1,73 @@
 #include "ondrel/run_binary.h"
 
-#include <dirent.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32  // run_binary_windows.cpp starts processes the Windows way
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#endif
 
 namespace ondrel::testing {
 
-std::string makeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base ? base : "/tmp") + "/ondrel-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
+namespace fs = std::filesystem;
 
+// Files by their UTF-8 names, also where the system takes wide names.
 void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
+
+void removeTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(fs::u8path(path), ignored);
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
+}
+
+void makeAlias(const std::string& existing, const std::string& alias) {
+#ifdef _WIN32
+  fs::create_hard_link(fs::u8path(existing), fs::u8path(alias));
+#else
+  fs::create_symlink(fs::u8path(existing), fs::u8path(alias));
+#endif
+}
+
+std::vector<std::string> listNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(path))) {
+    names.push_back(entry.path().filename().u8string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifndef _WIN32
+std::string makeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/ondrel-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
 }
 
 bool fileExists(const std::string& path) {
@@ -129,17 +163,6 @@ int runShell(const std::string& script, const std::string& workDir) {
   return statusToCode(status);
 }
 
-std::vector<std::string> listNames(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) throw std::runtime_error("cannot list " + path);
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+#endif
 
 }  // namespace ondrel::testing

@@ -17,7 +17,7 @@ RunResult runBinary(const std::string& binary, const std::vector<std::string>& a
                     const std::string& workDir, const std::string& stdinText = "");
 
 /// A running binary whose standard input is a pipe the test writes; its standard output and
-/// error go to /dev/null.
+/// error go to /dev/null. This, waitChild and runShell exist on POSIX systems only.
 struct Child {
   int pid = -1;
   int stdinFd = -1;  // the writing end of the pipe; closed by waitChild when still open
@@ -41,5 +41,21 @@ void writeFile(const std::string& path, const std::string& text);
 /// The whole content of `path`; throws when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+/// Creates the directory `path` and any missing parents.
+void makeDirectories(const std::string& path);
+/// Removes `path` and everything below it; no error when it does not exist.
+void removeTree(const std::string& path);
+/// Copies the file `from` to `to`, replacing it.
+void copyFile(const std::string& from, const std::string& to);
+/// Gives the file `existing` the second name `alias`: a symbolic link where the system has
+/// them for every user, a hard link on Windows.
+void makeAlias(const std::string& existing, const std::string& alias);
+
+/// The line end the program writes after a console line: CR LF on Windows.
+#ifdef _WIN32
+inline const std::string kLineEnd = "\r\n";
+#else
+inline const std::string kLineEnd = "\n";
+#endif
 
 }  // namespace ondrel::testing

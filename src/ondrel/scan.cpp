@@ -14,15 +14,24 @@ namespace ondrel {
 // Only a few bytes per state stop a run (note [plain runs] in lib_states.cpp), so the run
 // loop asks for the end of the run and hands the whole run to one copy or one blank.
 //
-// Finding the end: sixteen bytes are loaded at a time and compared with each stop byte and
-// with the line feed; the two compare results become two 16-bit masks. The first set bit
-// of the stop mask is the run's end. The line feeds before it are counted from the feed
-// mask in the same step (a population count of the bits below the end), and the highest of
-// those bits gives the last line feed, which is all that positions need (the current line's
-// number and where it began). Two loads make one step of 32 bytes on long runs. A tail
-// shorter than a vector is scanned by loading the last sixteen bytes of the range again
-// and dropping the bits of the bytes already seen, so no load ever leaves the range; a
-// range shorter than a vector goes byte by byte.
+// Finding the end: sixteen bytes are loaded at a time and compared with each of the four
+// stop bytes and with the line feed; the compare results become bit masks, bit i for byte
+// i. The first set bit of the stop mask is the run's end. Long runs go 32 bytes a step and
+// test only whether any lane of either vector stops; the line feeds of such a step are
+// counted in the same loads, by subtracting the compare results (0 or -1 per lane) from
+// sixteen byte counters, which are summed (one _mm_sad_epu8) before a lane can overflow
+// and once at the end. In the step that holds the stop, the feeds below it are counted
+// from the feed mask (a population count of the bits below the stop). Positions need only
+// the line count and where the last line began, so the last line feed is the highest bit
+// of the last feed mask that had one, or, when the final step held none, the first line
+// feed found going back from the stop, sixteen bytes at a time. A byte that is itself a stop
+// ends the run before any vector is loaded, which keeps empty runs cheap. A tail shorter
+// than a vector is scanned by loading the last sixteen bytes of the range again and
+// dropping the bits of the bytes already seen, so no load ever leaves the range; a range
+// shorter than a vector goes byte by byte.
+//
+// findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
+// short.
 //
 // Blanking: whitespace is the bytes 9..13 and 28..32, two ranges of five, each tested with
 // one subtraction and an unsigned minimum. A lane keeps its byte where it is whitespace and
@@ -55,48 +64,8 @@ void blankRunScalar(char* p, char* end) {
 
 namespace {
 
-struct StopVectors {
-  __m128i s0, s1, s2, s3, feed;
-  explicit StopVectors(const RunStops& stops)
-      : s0(_mm_set1_epi8(stops.bytes[0])), s1(_mm_set1_epi8(stops.bytes[1])),
-        s2(_mm_set1_epi8(stops.bytes[2])), s3(_mm_set1_epi8(stops.bytes[3])),
-        feed(_mm_set1_epi8('\n')) {}
-
-  unsigned stopMask(__m128i x) const {
-    __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, s0), _mm_cmpeq_epi8(x, s1));
-    __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, s2), _mm_cmpeq_epi8(x, s3));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(a, b)));
-  }
-  unsigned feedMask(__m128i x) const {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
-  }
-};
-
 inline __m128i load(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Bits set in `x`, without needing a population-count instruction.
-inline unsigned bitCount(unsigned x) {
-  x = x - ((x >> 1) & 0x55555555u);
-  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0fu;
-  return (x * 0x01010101u) >> 24;
-}
-
-// Adds the line feeds of `mask` (bit i: base[i]) to `feeds`.
-inline void countFeeds(unsigned mask, const char* base, LineFeeds& feeds) {
-  if (mask != 0) {
-    feeds.count += bitCount(mask);
-    feeds.last = base + (31 - __builtin_clz(mask));
-  }
-}
-
-// The stop at the lowest bit of `stops` (not 0), with the line feeds before it.
-inline const char* stopAt(unsigned stops, unsigned feeds, const char* base, LineFeeds& out) {
-  unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
-  countFeeds(feeds & ((1u << at) - 1), base, out);
-  return base + at;
 }
 
 inline __m128i whitespaceLanes(__m128i x) {
@@ -117,36 +86,6 @@ inline void blankVector(char* p) {
 
 }  // namespace
 
-const char* findRunEnd(const RunStops& stops, const char* p, const char* end, LineFeeds& feeds) {
-  const char* start = p;
-  StopVectors v(stops);
-  while (end - p >= 32) {
-    __m128i x = load(p), y = load(p + 16);
-    unsigned s = v.stopMask(x) | v.stopMask(y) << 16;
-    unsigned f = v.feedMask(x) | v.feedMask(y) << 16;
-    if (s != 0) return stopAt(s, f, p, feeds);
-    countFeeds(f, p, feeds);
-    p += 32;
-  }
-  if (end - p >= 16) {
-    __m128i x = load(p);
-    unsigned s = v.stopMask(x), f = v.feedMask(x);
-    if (s != 0) return stopAt(s, f, p, feeds);
-    countFeeds(f, p, feeds);
-    p += 16;
-  }
-  if (p == end) return end;
-  if (end - start < 16) return findRunEndScalar(stops, p, end, feeds);
-  // The last sixteen bytes again, without those already seen.
-  const char* base = end - 16;
-  unsigned fresh = ~((1u << (p - base)) - 1) & 0xffff;
-  __m128i x = load(base);
-  unsigned s = v.stopMask(x) & fresh, f = v.feedMask(x) & fresh;
-  if (s != 0) return stopAt(s, f, base, feeds);
-  countFeeds(f, base, feeds);
-  return end;
-}
-
 void blankRun(char* p, char* end) {
   if (end - p < 16) return blankRunScalar(p, end);
   char* last = end - 16;
@@ -157,10 +96,6 @@ void blankRun(char* p, char* end) {
 bool scanUsesSse2() { return true; }
 
 #else
-
-const char* findRunEnd(const RunStops& stops, const char* p, const char* end, LineFeeds& feeds) {
-  return findRunEndScalar(stops, p, end, feeds);
-}
 
 void blankRun(char* p, char* end) { blankRunScalar(p, end); }
 

@@ -10,6 +10,12 @@
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 
+#ifdef _WIN32
+#include <io.h>
+
+#include "zorvik/widetext_windows.h"
+#endif
+
 namespace ondrel {
 
 using zorvik::format;
@@ -18,6 +24,16 @@ using zorvik::IoError;
 namespace {
 
 std::string systemReason() { return std::strerror(errno); }
+
+// Never inherited by child processes; on Windows in binary mode and by the wide name, so
+// that bytes pass unchanged and a UTF-8 name reaches the file system intact.
+int openDescriptor(const std::string& path, int flags, int mode = 0) {
+#ifdef _WIN32
+  return ::_wopen(zorvik::widen(path).c_str(), flags | O_BINARY | O_NOINHERIT, mode);
+#else
+  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+#endif
+}
 
 }  // namespace
 
@@ -38,7 +54,7 @@ FdInputStream::~FdInputStream() {
 std::unique_ptr<FdInputStream> FdInputStream::open(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = openDescriptor(path, O_RDONLY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", path, systemReason()));
   return std::make_unique<FdInputStream>(fd, path, true);
@@ -67,7 +83,7 @@ FdOutputStream::~FdOutputStream() {
 std::unique_ptr<FdOutputStream> FdOutputStream::create(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = openDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", path, systemReason()));
   return std::make_unique<FdOutputStream>(fd, path, true);

@@ -42,8 +42,10 @@ bool isInside(const std::string& path, const std::string& dir) {
 
 // The canonical form of `path`, which need not exist: the longest existing prefix resolved
 // by the system, the rest ("a/../b" and all) resolved as text, since it holds no links.
-std::string resolveAsFarAsItExists(const std::string& path) {
-  std::string head = path.empty() || path[0] == '/' ? path : joinPath(platform::canonicalPath("."), path);
+std::string resolveAsFarAsItExists(const std::string& given) {
+  std::string path = platform::genericPath(given);
+  std::string head = path.empty() || platform::rootLength(path) > 0
+                         ? path : joinPath(platform::canonicalPath("."), path);
   std::vector<std::string> tail;  // components that do not exist yet, last first
   for (;;) {
     try {
@@ -51,16 +53,17 @@ std::string resolveAsFarAsItExists(const std::string& path) {
       break;
     } catch (const IoError&) {
       size_t slash = head.find_last_of('/');
-      if (slash == std::string::npos) throw;
+      size_t root = platform::rootLength(head);
+      if (slash == std::string::npos || head.size() <= root) throw;  // nothing left to strip
       tail.push_back(head.substr(slash + 1));
-      head.erase(slash);
+      head.erase(std::max(slash, root));
     }
   }
   for (auto part = tail.rbegin(); part != tail.rend(); ++part) {
     if (part->empty() || *part == ".") continue;
     if (*part == "..") {
       size_t slash = head.find_last_of('/');
-      head.erase(slash == 0 ? 1 : slash);
+      head.erase(std::max(slash, platform::rootLength(head)));
     } else {
       head = joinPath(head, *part);
     }
@@ -159,7 +162,7 @@ std::string describeFailure(const std::string& inPath) {
   } catch (const PreprocessException& e) {
     return format("{}:{}", inPath, e.what());
   } catch (...) {
-    std::string text = zorvik::describeError(std::current_exception());
+    std::string text = zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     std::string end = zorvik::kLineEnd;
     if (endsWith(text, end)) text.erase(text.size() - end.size());
     return text;

@@ -9,6 +9,14 @@
 
 namespace pellory {
 
+// The separator after the language directory: the system's own (a backslash on Windows,
+// where the directory itself is written with forward slashes).
+#ifdef _WIN32
+const std::string kSep = "\\";
+#else
+const std::string kSep = "/";
+#endif
+
 // Pellory's directory is class-wide: each case starts unset and leaves it as it found it.
 class PelloryTest : public ::testing::Test {
  protected:
@@ -23,14 +31,18 @@ class PelloryTest : public ::testing::Test {
 };
 
 TEST_F(PelloryTest, LangPathAddsTheSeparatorOnlyWhenMissing) {
-  Pellory::langDir() = "/opt/ondrel/lang/";
-  EXPECT_EQ(Pellory::langPath("expr"), "/opt/ondrel/lang/expr.cgt");
-  Pellory::langDir() = "/opt/ondrel/lang";
-  EXPECT_EQ(Pellory::langPath("expr"), "/opt/ondrel/lang/expr.cgt");
+  Pellory::langDir() = "C:/opt/ondrel/lang" + kSep;
+  EXPECT_EQ(Pellory::langPath("expr"), "C:/opt/ondrel/lang" + kSep + "expr.cgt");
+  Pellory::langDir() = "C:/opt/ondrel/lang";
+  EXPECT_EQ(Pellory::langPath("expr"), "C:/opt/ondrel/lang" + kSep + "expr.cgt");
+#ifdef _WIN32
+  Pellory::langDir() = "C:/opt/ondrel/lang/";  // only a backslash counts as the separator
+  EXPECT_EQ(Pellory::langPath("expr"), "C:/opt/ondrel/lang/\\expr.cgt");
+#endif
 }
 
 TEST_F(PelloryTest, LangDirDefaultsToLangBesideTheExecutable) {
-  const std::string beside = zorvik::getExecPath() + "lang/";
+  const std::string beside = zorvik::getExecPath() + "lang" + kSep;
   Pellory::initLangDir();
   EXPECT_EQ(Pellory::langDir(), beside);
   Pellory::langDir() = "/elsewhere/";
@@ -43,7 +55,7 @@ TEST_F(PelloryTest, LangDirDefaultsToLangBesideTheExecutable) {
 TEST_F(PelloryTest, LoadsALanguageByNameFromTheDirectory) {
   TempFile temp(smallGrammar());
   std::string path = temp.path();
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of("/\\");
   Pellory::langDir() = path.substr(0, slash);
   std::string name = path.substr(slash + 1, path.size() - slash - 1 - 4);  // without ".cgt"
   std::shared_ptr<const GoldLanguage> lang = Pellory::loadLanguage(name);
@@ -53,14 +65,14 @@ TEST_F(PelloryTest, LoadsALanguageByNameFromTheDirectory) {
 }
 
 TEST_F(PelloryTest, MissingLanguageIsALoadErrorCausedByTheOpenFailure) {
-  Pellory::langDir() = "/nonexistent-ondrel-dir/lang/";
+  Pellory::langDir() = "/nonexistent-ondrel-dir/lang" + kSep;
   try {
     Pellory::loadLanguage("expr");
     FAIL();
   } catch (...) {
     EXPECT_EQ(zorvik::describeError(std::current_exception()),
               "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file "
-              "\"/nonexistent-ondrel-dir/lang/expr.cgt\": No such file or directory\n");
+              "\"/nonexistent-ondrel-dir/lang" + kSep + "expr.cgt\": No such file or directory\n");
   }
 }
 

@@ -3,14 +3,24 @@
 #include <string>
 
 #include "zorvik/error.h"
+#include "zorvik/widetext_windows.h"
 
 namespace zorvik {
 
+// The module file name in a buffer that grows until the whole name fits: a path can be far
+// longer than MAX_PATH on current systems.
 std::string queryExecutablePath() {
-  char buffer[1024];
-  DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer - 1);
-  if (n == 0) throw IoError("Cannot find the executable's path");
-  return std::string(buffer, n);
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      throw IoError("Cannot find the executable's path: system error " +
+                    std::to_string(::GetLastError()));
+    }
+    if (n < buffer.size()) return narrow(buffer.data(), n);  // fits, with its terminator
+    if (buffer.size() >= 32768) throw IoError("Cannot find the executable's path: too long");
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 }  // namespace zorvik

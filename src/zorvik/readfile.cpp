@@ -15,6 +15,11 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "zorvik/widetext_windows.h"
+#endif
 
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -65,8 +70,21 @@ size_t readFully(int fd, char* dst, size_t n, const std::string& path) {
 std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
   int fd;
   do {
+#ifdef _WIN32  // by the wide name, so that a UTF-8 name reaches the file system intact
+    fd = ::_wopen(widen(path).c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
+#else
     fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+#endif
   } while (fd < 0 && errno == EINTR);
+#ifdef _WIN32
+  // Windows refuses to open a directory as a file; report it as the other systems do.
+  if (fd < 0 && errno == EACCES) {
+    DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      failRead(path, std::strerror(EISDIR));
+    }
+  }
+#endif
   if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", path, std::strerror(errno)));
   FileHandle file(fd);
 

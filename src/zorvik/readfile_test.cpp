@@ -1,9 +1,11 @@
 #include "zorvik/readfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,11 +18,13 @@ namespace {
 class ReadWholeFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zorvik-readfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = ::testing::TempDir() + "zorvik-readfile-" + std::to_string(::getpid()) + "-" +
+           test->name();
+    std::filesystem::remove_all(dir_);
+    ASSERT_TRUE(std::filesystem::create_directory(dir_));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
@@ -48,17 +52,21 @@ TEST_F(ReadWholeFile, ReturnsEveryByte) {
   EXPECT_EQ(readWholeFile(write("empty", ""), 0), "");
 }
 
+#ifndef _WIN32  // Windows has no such files
 TEST_F(ReadWholeFile, FilesAnnouncingNoSizeAreReadToTheEnd) {
   // /proc files report size 0 but have content.
   std::string status = readWholeFile("/proc/self/status", 1 << 20);
   EXPECT_NE(status.find("Name:"), std::string::npos);
 }
+#endif
 
 TEST_F(ReadWholeFile, TheLimitIsInclusive) {
   std::string path = write("f", "12345");
   EXPECT_EQ(readWholeFile(path, 5), "12345");
   EXPECT_EQ(messageOf(path, 4), "Cannot read file \"" + path + "\": larger than 4 bytes");
+#ifndef _WIN32
   EXPECT_EQ(messageOf("/dev/zero", 1000), "Cannot read file \"/dev/zero\": larger than 1000 bytes");
+#endif
 }
 
 TEST_F(ReadWholeFile, FailuresNameTheFile) {

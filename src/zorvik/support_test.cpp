@@ -15,6 +15,8 @@ TEST(TopLevel, WritesKindMessageAndEachCause) {
   auto outer = std::make_exception_ptr(Error("Problem loading GOLD .cgt file", inner));
   EXPECT_EQ(describeError(outer),
             "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"x.cgt\"\n");
+  EXPECT_EQ(describeError(outer, "\r\n"),
+            "Error: Problem loading GOLD .cgt file\r\n\r\nIOError: Cannot open file \"x.cgt\"\r\n");
   EXPECT_EQ(describeError(std::make_exception_ptr(std::runtime_error("plain"))),
             "Exception: plain\n");
 }
@@ -31,7 +33,12 @@ TEST(ExecPath, DirectoryPartKeepsTheSeparator) {
   EXPECT_EQ(directoryOf("ondrel"), "");
   std::string self = getExecFilePath();
   ASSERT_FALSE(self.empty());
+#ifdef _WIN32
+  EXPECT_EQ(self.substr(1, 2), ":/") << self;  // a drive, and forward slashes throughout
+  EXPECT_EQ(self.find('\\'), std::string::npos) << self;
+#else
   EXPECT_EQ(self.front(), '/');
+#endif
   EXPECT_TRUE(endsWith(getExecPath(), "/"));
 }
 

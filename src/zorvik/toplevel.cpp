@@ -31,20 +31,20 @@ std::exception_ptr describeOne(const std::exception_ptr& error, std::string& out
 
 }  // namespace
 
-std::string describeError(std::exception_ptr error) {
+std::string describeError(std::exception_ptr error, const char* lineEnd) {
   std::string out;
   bool first = true;
   while (error) {
-    if (!first) out += kLineEnd;
+    if (!first) out += lineEnd;
     first = false;
     error = describeOne(error, out);
-    out += kLineEnd;
+    out += lineEnd;
   }
   return out;
 }
 
 int reportTopLevel(std::exception_ptr error, std::FILE* out) {
-  std::string text = describeError(std::move(error));
+  std::string text = describeError(std::move(error), kLineEnd);
   std::fflush(out);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);

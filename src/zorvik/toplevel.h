@@ -14,11 +14,12 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kLineEnd = "\n";
 #endif
 
-/// "kind: message" and a line end, then for each wrapped cause an empty line and the cause
-/// written the same way. Causes are followed in a loop, so no chain is too long.
-std::string describeError(std::exception_ptr error);
+/// "kind: message" and `lineEnd`, then for each wrapped cause an empty line and the cause
+/// written the same way. Causes are followed in a loop, so no chain is too long. Line
+/// breaks inside messages are left as they are.
+std::string describeError(std::exception_ptr error, const char* lineEnd = "\n");
 
-/// Writes describeError(error) to `out` and returns the exit code 1.
+/// Writes describeError(error, kLineEnd) to `out` and returns the exit code 1.
 int reportTopLevel(std::exception_ptr error, std::FILE* out = stdout);
 
 }  // namespace zorvik

@@ -289,7 +289,7 @@ int runPelloryDump(const std::vector<std::string>& args, std::istream& in, std::
       out << zorvik::kLineEnd;
     }
   } catch (...) {
-    out << zorvik::describeError(std::current_exception());
+    out << zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     out.flush();
     return 1;
   }

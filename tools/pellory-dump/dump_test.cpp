@@ -1,7 +1,6 @@
 #include "pellory-dump/dump.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "cgtc/compiler.h"
+#include "ondrel/run_binary.h"
 #include "pellory/file.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"
@@ -175,23 +175,12 @@ TEST(PelloryDump, ConditionAMillionLevelsDeep) {
 // The built command with its standard input and output as files: bytes above 127 and NUL
 // travel unchanged through both.
 TEST(PelloryDump, BuiltCommandReadsEveryByte) {
-  char dir[] = "/tmp/pellory-dump-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out";
-  std::ofstream(in, std::ios::binary) << std::string("(\0A\x80\xd7)", 6);
-  std::string command = std::string("'") + PELLORY_DUMP_BINARY + "' '" + PELLORY_DUMP_EXPR_CGT +
-                        "' < '" + in + "' > '" + out + "'";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::stringstream printed;
-  printed << std::ifstream(out, std::ios::binary).rdbuf();
-  EXPECT_NE(printed.str().find("\"text\":\"\\u0000\""), std::string::npos) << printed.str();
-  EXPECT_NE(printed.str().find("\"text\":\"\\u0080\\u00D7\""), std::string::npos);
-  EXPECT_NE(printed.str().find("\"errorCount\":2,"), std::string::npos);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(dir);
+  ondrel::testing::RunResult r = ondrel::testing::runBinary(
+      PELLORY_DUMP_BINARY, {PELLORY_DUMP_EXPR_CGT}, ".", std::string("(\0A\x80\xd7)", 6));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"text\":\"\\u0000\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"text\":\"\\u0080\\u00D7\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"errorCount\":2,"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// Outputs end to end on Windows: a named output changes only when the run succeeds, names
+// in UTF-8 reach the file system, the program finds its grammar beside itself wherever it
+// runs, and console lines end with CR LF.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "ondrel/run_binary.h"
+#include "zorvik/widetext_windows.h"
+
+namespace ondrel::testing {
+
+namespace {
+
+class OndrelOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir(); }
+  void TearDown() override {
+    for (const std::string& name : listNames(dir)) {  // read-only files too
+      ::SetFileAttributesW(zorvik::widen(path(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    removeTree(dir);
+  }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    return runBinary(ONDREL_BINARY, args, dir, stdinText);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(OndrelOutputs, AFailedRunLeavesTheOldOutputAndNoTemporaryFile) {
+  // Early and late errors: the late one comes after several blocks were written out.
+  for (const std::string& bad : {std::string("\"open"), std::string(300000, 'x') + "\n#end"}) {
+    writeFile(path("bad.hx"), bad);
+    writeFile(path("out.hx"), "old content");
+    RunResult r = run({"bad.hx", "/o:out.hx"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readFile(path("out.hx")), "old content");
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
+  }
+  RunResult fresh = run({"bad.hx", "/o:new.hx"});
+  EXPECT_EQ(fresh.exitCode, 1);
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
+}
+
+TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFile) {
+  writeFile(path("a.hx"), "#if A\r\nkept\r\n#end\r\n");
+  writeFile(path("out.hx"), "old content, longer than the new one");
+  RunResult r = run({"a.hx", "/o:out.hx", "/d:A"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(readFile(path("out.hx")), "     \r\nkept\r\n    \r\n");  // CR LF kept as read
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx"}));
+}
+
+TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
+  writeFile(path("a.hx"), "new");
+  writeFile(path("out.hx"), "protected");
+  ASSERT_TRUE(::SetFileAttributesW(zorvik::widen(path("out.hx")).c_str(), FILE_ATTRIBUTE_READONLY));
+  RunResult r = run({"a.hx", "/o:out.hx"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "IOError: Cannot create output file 'out.hx': Permission denied\r\n");
+  EXPECT_EQ(readFile(path("out.hx")), "protected");
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx"}));
+}
+
+TEST_F(OndrelOutputs, TheSameFileUnderAnotherSpellingIsRefused) {
+  writeFile(path("a.hx"), "keep me");
+  const std::string here = dir.substr(dir.find_last_of("/\\") + 1);
+  for (const std::string& shown : {std::string("/o:A.HX"), std::string("/o:.\\a.hx"),
+                                   "/o:..\\" + here + "\\a.hx"}) {
+    RunResult r = run({"a.hx", shown});
+    EXPECT_EQ(r.exitCode, 1) << shown;
+    EXPECT_EQ(r.out.rfind("IOError: Input and output are the same file '", 0), 0u) << r.out;
+    EXPECT_EQ(readFile(path("a.hx")), "keep me");
+  }
+}
+
+TEST_F(OndrelOutputs, NamesInUtf8ReachTheFileSystem) {
+  const std::string input = "\xC3\xBCnicode-\xE6\x97\xA5\xE6\x9C\xAC.hx";  // ünicode-日本.hx
+  const std::string output = "sortie-\xC3\xA9t\xC3\xA9.hx";                 // sortie-été.hx
+  writeFile(path(input), "#if A a #end\n");
+  RunResult r = run({input, "/o:" + output, "/d:A"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(readFile(path(output)), "      a     \n");
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{output, input}));
+
+  writeFile(path(input), "#end");
+  RunResult bad = run({input, "/so"});
+  EXPECT_EQ(bad.out, input + ":1: character 4 : '#end' without matching '#if'\r\n");
+}
+
+TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+  writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
+  RunResult mid = run({"mid.hx", "/so"});
+  EXPECT_EQ(mid.exitCode, 1);
+  size_t cut = mid.out.find('\r');
+  ASSERT_NE(cut, std::string::npos);
+  EXPECT_GT(cut, 0u);
+  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
+  EXPECT_EQ(mid.out.substr(cut),
+            "\r\nmid.hx:1: character 300004 : '#end' without matching '#if'\r\n");
+}
+
+// The grammar is looked for beside the executable, not in the working directory, also when
+// the executable's directory has blanks and letters beyond ASCII in its name.
+TEST_F(OndrelOutputs, TheProgramFindsItsGrammarFromAnyDirectory) {
+  const std::string binary = ONDREL_BINARY;
+  const std::string built = binary.substr(0, binary.find_last_of("/\\") + 1);
+  const std::string home = path("pr\xC3\xB6gram files");  // prögram files
+  makeDirectories(home + "/lang");
+  copyFile(binary, home + "/ondrel.exe");
+  copyFile(built + "lang/expr.cgt", home + "/lang/expr.cgt");
+  makeDirectories(path("work"));
+  RunResult r = runBinary(home + "/ondrel.exe", {"/si", "/so", "/d:B"}, path("work"),
+                          "#if (A || B)\nyes\n#else\nno\n#end\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "            \nyes\n     \n  \n    \n");
+}
+
+}  // namespace ondrel::testing

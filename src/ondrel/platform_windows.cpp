@@ -1,0 +1,387 @@
+// The platform layer on Windows: wide names for every call, file identity from the volume
+// serial number and the file index, outputs replaced with MoveFileExW, temporary files
+// removed when the console ends the program.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "ondrel/platform.h"
+#include "zorvik/error.h"
+#include "zorvik/format.h"
+#include "zorvik/text.h"
+#include "zorvik/widetext_windows.h"
+
+namespace ondrel::platform {
+
+using zorvik::format;
+using zorvik::IoError;
+using zorvik::widen;
+
+namespace {
+
+// The text for `error`: for the failures a user meets with files, the C runtime's text of
+// the matching errno, as the POSIX side reports them and the same on every Windows; the
+// system's own text, without its full stop, for the rest.
+std::string reasonFor(DWORD error) {
+  int code = 0;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: code = ENOENT; break;
+    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
+    case ERROR_CURRENT_DIRECTORY: code = EACCES; break;
+    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: code = EEXIST; break;
+    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: code = ENOSPC; break;
+    case ERROR_WRITE_PROTECT: code = EROFS; break;
+    case ERROR_DIRECTORY: code = ENOTDIR; break;
+    case ERROR_DIR_NOT_EMPTY: code = ENOTEMPTY; break;
+    case ERROR_NOT_SAME_DEVICE: code = EXDEV; break;
+    case ERROR_FILENAME_EXCED_RANGE: code = ENAMETOOLONG; break;
+    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: code = EINVAL; break;
+    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: code = ENOMEM; break;
+    default: break;
+  }
+  if (code != 0) return std::strerror(code);
+  wchar_t* text = nullptr;
+  DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = n > 0 ? zorvik::trim(zorvik::narrow(text, n)) : std::string();
+  if (text != nullptr) ::LocalFree(text);
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason.empty() ? format("system error {}", static_cast<uint64_t>(error)) : reason;
+}
+
+std::string lastReason() { return reasonFor(::GetLastError()); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// `path` opened for no access at all: enough to ask what it is, and it disturbs nobody,
+// whoever else has the file open. Links are followed; directories open too.
+HANDLE openForQuery(const std::string& path) {
+  return ::CreateFileW(widen(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+HANDLE handleOf(int fd) {
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+PathKind kindOfHandle(HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return PathKind::Missing;
+  if (::GetFileType(h) != FILE_TYPE_DISK) return PathKind::Other;  // console, pipe, NUL
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) return PathKind::Other;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
+                                                            : PathKind::Regular;
+}
+
+// A file's identity: its volume's serial number and its index on that volume, the same
+// under every name, link or letter case it is reached by.
+struct Identity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool regular = false;
+  bool known = false;
+};
+
+Identity identityOf(HANDLE h) {
+  Identity id;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || ::GetFileType(h) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(h, &info)) {
+    return id;
+  }
+  id.volume = info.dwVolumeSerialNumber;
+  id.high = info.nFileIndexHigh;
+  id.low = info.nFileIndexLow;
+  id.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  id.known = true;
+  return id;
+}
+
+bool sameRegularFile(const Identity& a, const Identity& b) {
+  return a.known && b.known && a.regular && b.regular && a.volume == b.volume &&
+         a.high == b.high && a.low == b.low;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The directory part of `path` ("." when it has none), and the name after it.
+std::string parentOf(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  if (at == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+  if (at == 0 || (at == 2 && path[1] == ':')) return path.substr(0, at + 1);  // a root
+  return path.substr(0, at);
+}
+
+std::string nameOf(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  if (at == std::string::npos) at = path.size() >= 2 && path[1] == ':' ? 1 : std::string::npos;
+  return path.substr(at == std::string::npos ? 0 : at + 1);
+}
+
+// A path the system reports for a handle, without the "\\?\" it puts before long paths.
+std::string finalPathOf(HANDLE h) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) throw IoError(lastReason());
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      break;
+    }
+    buffer.resize(n + 1);
+  }
+  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) buffer = L"\\\\" + buffer.substr(8);
+  else if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer = buffer.substr(4);
+  return zorvik::narrow(buffer);
+}
+
+}  // namespace
+
+bool isSameRegularFile(int fd, const std::string& path) {
+  Handle named(openForQuery(path));
+  return named.valid() && sameRegularFile(identityOf(handleOf(fd)), identityOf(named.get()));
+}
+
+bool isSameRegularFile(int fdA, int fdB) {
+  return sameRegularFile(identityOf(handleOf(fdA)), identityOf(handleOf(fdB)));
+}
+
+PathKind pathKind(const std::string& path) {
+  Handle h(openForQuery(path));
+  if (!h.valid()) {
+    DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing
+                                                                           : PathKind::Other;
+  }
+  return kindOfHandle(h.get());
+}
+
+PathKind descriptorKind(int fd) { return kindOfHandle(handleOf(fd)); }
+
+std::string resolveLinks(const std::string& path) {
+  // Only a link itself needs resolving: a regular file is replaced under its own name.
+  DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  Handle h(openForQuery(path));
+  if (!h.valid()) return path;  // a dangling link: written as a new file under its name
+  return finalPathOf(h.get());
+}
+
+bool mayWrite(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // missing, or found out later
+  if (attributes & FILE_ATTRIBUTE_READONLY) return false;
+  Handle h(::CreateFileW(widen(path).c_str(), FILE_WRITE_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return h.valid() || ::GetLastError() != ERROR_ACCESS_DENIED;
+}
+
+int createTemporaryBeside(const std::string& target, std::string& tempPath, int& slot) {
+  std::string dir = parentOf(target);
+  if (!isSeparator(dir.back()) && dir.back() != ':') dir += '/';
+  std::string base = nameOf(target);
+  thread_local std::mt19937_64 random(std::random_device{}() ^
+                                      std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  for (int attempt = 0;; ++attempt) {
+    tempPath = format("{}.{}.ondrel-{}", dir, base, random() % 1000000000000ULL);
+    slot = registerTemporary(tempPath);
+    // Shared for deletion, so that the console handler can remove it while it is open;
+    // CREATE_NEW fails on any existing name, a link included.
+    HANDLE h = ::CreateFileW(widen(tempPath).c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = ::GetLastError();
+    if (h == INVALID_HANDLE_VALUE) {
+      unregisterTemporary(slot);
+      if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100) {
+        throw IoError(reasonFor(error));
+      }
+      continue;
+    }
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      ::CloseHandle(h);
+      ::DeleteFileW(widen(tempPath).c_str());
+      unregisterTemporary(slot);
+      throw IoError(std::strerror(errno));
+    }
+    return fd;
+  }
+}
+
+void renameOver(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw IoError(lastReason());
+  }
+}
+
+void removeFile(const std::string& path) noexcept {
+  try {
+    ::DeleteFileW(widen(path).c_str());
+  } catch (...) {  // a name too long to convert was never created
+  }
+}
+
+std::vector<DirEntry> listDirectory(const std::string& path) {
+  std::string pattern = path;
+  if (pattern.empty() || (!isSeparator(pattern.back()) && pattern.back() != ':')) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileExW(widen(pattern).c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) throw IoError(lastReason());
+  std::vector<DirEntry> entries;
+  do {
+    std::string name = zorvik::narrow(std::wstring(found.cFileName));
+    if (name == "." || name == "..") continue;
+    bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    PathKind kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
+                                                                        : PathKind::Regular;
+    std::string full = path;
+    if (!full.empty() && !isSeparator(full.back())) full += '/';
+    if (link) kind = pathKind(full + name);
+    entries.push_back(DirEntry{std::move(name), kind, link});
+  } while (::FindNextFileW(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) throw IoError(reasonFor(error));
+  return entries;
+}
+
+std::string directoryKey(const std::string& path) {
+  Handle h(openForQuery(path));
+  Identity id = identityOf(h.valid() ? h.get() : INVALID_HANDLE_VALUE);
+  if (!id.known) return {};
+  return format("{}:{}:{}", static_cast<uint64_t>(id.volume), static_cast<uint64_t>(id.high),
+                static_cast<uint64_t>(id.low));
+}
+
+std::string canonicalPath(const std::string& path) {
+  Handle h(openForQuery(path));
+  if (!h.valid()) throw IoError(lastReason());
+  return genericPath(finalPathOf(h.get()));
+}
+
+std::string genericPath(const std::string& path) {
+  std::string generic = path;
+  std::replace(generic.begin(), generic.end(), '\\', '/');
+  return generic;
+}
+
+size_t rootLength(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '/') return 3;
+  if (path.rfind("//", 0) == 0) {  // a UNC path: the server and the share belong to the root
+    size_t server = path.find('/', 2);
+    size_t share = server == std::string::npos ? server : path.find('/', server + 1);
+    return share == std::string::npos ? path.size() : share + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;  // the current drive's root
+}
+
+void makeDirectories(const std::string& path) {
+  // Each prefix ending before a separator in turn, then the whole path; no recursion. A
+  // drive ("C:"), a root and the server and share of a UNC path are not created.
+  size_t first = 1;
+  if (path.size() >= 2 && path[1] == ':') first = 3;
+  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+    size_t server = path.find_first_of("/\\", 2);
+    size_t share = server == std::string::npos ? server : path.find_first_of("/\\", server + 1);
+    first = share == std::string::npos ? path.size() + 1 : share + 1;
+  }
+  for (size_t at = first; at <= path.size(); ++at) {
+    if (at < path.size() && !isSeparator(path[at])) continue;
+    std::string prefix = path.substr(0, at);
+    if (prefix.empty() || isSeparator(prefix.back())) continue;
+    if (::CreateDirectoryW(widen(prefix).c_str(), nullptr)) continue;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && pathKind(prefix) == PathKind::Directory) continue;
+    std::string reason = error == ERROR_ALREADY_EXISTS ? std::strerror(ENOTDIR) : reasonFor(error);
+    throw IoError(format("Cannot create directory '{}': {}", prefix, reason));
+  }
+}
+
+// note [temporary files when the console ends the program]
+// Windows has no signals to catch: Ctrl+C, Ctrl+Break, closing the console window, logging
+// off and shutting down reach the process as console control events, each on a thread of
+// its own. The handler deletes every registered temporary file, then lets the default
+// handler end the process. The slots are those of the POSIX side: fixed, claimed once.
+namespace {
+
+constexpr size_t kMaxTemporaryPath = 4096;
+enum SlotState : int { kFree = 0, kWriting = 1, kReady = 2, kClaimed = 3 };
+struct TemporarySlot {
+  std::atomic<int> state{kFree};
+  wchar_t path[kMaxTemporaryPath];
+};
+TemporarySlot temporarySlots[kTemporarySlots];
+
+BOOL WINAPI removeTemporariesOnConsoleEvent(DWORD) {
+  for (TemporarySlot& slot : temporarySlots) {
+    int ready = kReady;
+    if (slot.state.compare_exchange_strong(ready, kClaimed)) ::DeleteFileW(slot.path);
+  }
+  return FALSE;  // the next handler, in the end the system's, ends the process
+}
+
+}  // namespace
+
+void installSignalCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::SetConsoleCtrlHandler(removeTemporariesOnConsoleEvent, TRUE); });
+}
+
+int registerTemporary(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (wide.size() >= kMaxTemporaryPath) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int expected = kFree;
+    if (!temporarySlots[i].state.compare_exchange_strong(expected, kWriting)) continue;
+    std::memcpy(temporarySlots[i].path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    temporarySlots[i].state.store(kReady);
+    return i;
+  }
+  return -1;
+}
+
+void unregisterTemporary(int slot) noexcept {
+  if (slot < 0 || slot >= kTemporarySlots) return;
+  int ready = kReady;
+  temporarySlots[slot].state.compare_exchange_strong(ready, kFree);  // fails once claimed
+}
+
+unsigned hardwareThreads() {
+  DWORD n = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return std::max<unsigned>(1u, n > 0 ? n : std::thread::hardware_concurrency());
+}
+
+}  // namespace ondrel::platform

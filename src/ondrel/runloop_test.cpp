@@ -1,0 +1,171 @@
+// The run loop's fast path (note [plain runs]) against byte-at-a-time processing: on every
+// input, in both reader forms and at every read size, the same output and the same error.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ondrel/lib.h"
+#include "ondrel/shape.h"
+#include "ondrel/test_grammar.h"
+#include "ondrel/test_streams.h"
+
+namespace ondrel {
+
+namespace {
+
+using Defines = std::vector<std::string>;
+
+// The output, then the error message when there was one.
+struct Outcome {
+  std::string output;
+  std::string error;
+  bool operator==(const Outcome& o) const { return output == o.output && error == o.error; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << ::testing::PrintToString(o.output) << " / " << o.error;
+}
+
+Outcome runText(const std::string& text, const Defines& defines, bool plainRuns) {
+  Ondrel processor;
+  processor.buffer.load(text);
+  processor.defines = defines;
+  processor.plainRuns = plainRuns;
+  Outcome o;
+  try {
+    o.output = processor.preprocess(false);
+  } catch (const PreprocessException& e) {
+    o.output = processor.outputText;
+    o.error = e.what();
+  }
+  return o;
+}
+
+// Through the streams, reading at most `chunk` bytes at a time; the output is what reached
+// the stream, also after an error.
+Outcome runStream(const std::string& text, const Defines& defines, bool plainRuns,
+                  size_t chunk) {
+  TextInputStream in(text, chunk);
+  TextOutputStream out;
+  Ondrel processor;
+  connectStreams(processor, in, out);
+  processor.defines = defines;
+  processor.plainRuns = plainRuns;
+  Outcome o;
+  try {
+    processor.preprocess(true);
+  } catch (const PreprocessException& e) {
+    o.error = e.what();
+  }
+  processor.flushOutput();
+  o.output = out.text;
+  return o;
+}
+
+// Checks every form against byte-at-a-time processing of the text in memory. The text
+// form's output after an error is what the run had put so far and is not compared.
+void expectSameEverywhere(const std::string& text, const Defines& defines) {
+  Outcome slow = runStream(text, defines, false, 1 << 20);
+  Outcome fastText = runText(text, defines, true);
+  ASSERT_EQ(fastText.error, slow.error) << ::testing::PrintToString(text);
+  if (slow.error.empty()) {
+    ASSERT_EQ(fastText.output, slow.output) << ::testing::PrintToString(text);
+    ASSERT_EQ(firstMisplacedByte(text, slow.output), std::string_view::npos)
+        << ::testing::PrintToString(text);
+  }
+  for (size_t chunk : {size_t{1} << 20, size_t{61}, size_t{7}}) {
+    ASSERT_EQ(runStream(text, defines, true, chunk), slow)
+        << ::testing::PrintToString(text) << " chunk " << chunk;
+  }
+}
+
+// Texts that put the scanner into each lexical state, and close it again.
+struct Context {
+  const char* open;
+  const char* close;
+};
+const Context kContexts[] = {
+    {"", ""},  {"// ", "\n"}, {"/* ", " */"}, {"'", "'"}, {"\"", "\""}, {"x = ~/", "/;"},
+};
+
+// Unselected and selected, at two depths.
+const char* const kWraps[][2] = {
+    {"", ""}, {"#if A\n", "\n#end"}, {"#if B\n", "\n#end"}, {"#if A #if !A\n", "\n#end #end"}};
+
+const char kSpecials[] = {'/', '*', '\'', '"', '\\', '\n', '\r', '~', '#', ' ', 'e'};
+
+}  // namespace
+
+class RunLoop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { useTestGrammar(); }
+};
+
+// A special byte, or a pair of them, at every offset around the vector widths and the
+// reader's refills, in every state, selected and unselected.
+TEST_F(RunLoop, FastPathMatchesByteAtATimeAroundEveryBoundary) {
+  for (const auto& wrap : kWraps) {
+    for (const Context& context : kContexts) {
+      for (char special : kSpecials) {
+        for (char second : {'\0', '/', '*', '\\', '\n'}) {
+          for (size_t at = 0; at < 72; ++at) {
+            std::string body(at, 'a');
+            if (at > 3) body[at / 2] = '\n';
+            body += special;
+            if (second != '\0') body += second;
+            body += std::string(75 - at, 'b');
+            std::string text = std::string(wrap[0]) + context.open + body + context.close + wrap[1];
+            expectSameEverywhere(text, {"A"});
+          }
+        }
+      }
+    }
+  }
+}
+
+// Random texts of special bytes and short plain runs: a model of nothing, only agreement.
+TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
+  std::mt19937 random(20261224);
+  const char* pieces[] = {"/", "*", "//", "/*", "*/", "'", "\"", "\\", "~/", "\n", "\r",
+                          "#if A ", "#if B ", "#else ", "#end ", "#if (A)", "#if !B\n",
+                          "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error "};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    size_t count = std::uniform_int_distribution<size_t>(1, 60)(random);
+    for (size_t i = 0; i < count; ++i) {
+      text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    expectSameEverywhere(text, {"A"});
+  }
+}
+
+// Every byte value in every lexical state, selected and unselected: the output keeps its
+// shape, and the fast path agrees with byte-at-a-time processing.
+TEST_F(RunLoop, EveryByteValueInEveryState) {
+  for (const auto& wrap : kWraps) {
+    for (const Context& context : kContexts) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text = std::string(wrap[0]) + context.open + "ab" +
+                           static_cast<char>(byte) + "cd" + context.close + wrap[1];
+        expectSameEverywhere(text, {"A"});
+      }
+    }
+  }
+}
+
+// Runs longer than a read: the line count and the column after them are exact.
+TEST_F(RunLoop, PositionsAfterRunsLongerThanARead) {
+  for (const Context& context : kContexts) {
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += "abc def\n";
+    std::string text = std::string(context.open) + body + context.close + "\n  #x";
+    expectSameEverywhere(text, {});
+    Outcome o = runText(text, {}, true);
+    int line = 5002 + (std::string(context.close) == "\n" ? 1 : 0);
+    EXPECT_EQ(o.error, std::to_string(line) + ": character 5 : Invalid preprocessor directive '#x'")
+        << context.open;
+  }
+}
+
+}  // namespace ondrel
