@@ -174,6 +174,7 @@ class Ondrel {
   const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
   const char* stretch_ = nullptr;    // the first character of the stretch being run
   uint64_t stretchIndex_ = 0;        // its charIndex
+  bool outputInWindow_ = false;      // a text-form run whose output is the reader's window
   bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
   bool starPending_ = false;    // the previous character was a '*' of a block comment's text
   char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0
