@@ -280,6 +280,23 @@ TEST_F(OndrelCli, DefinesFromFiles) {
   EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
 }
 
+TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {
+  std::string bin = dir;
+  while (bin.size() < 3000) bin += "/" + std::string(200, 'd');  // far beyond any fixed buffer
+  std::string lang = "'" + bin + "/lang'";
+  ASSERT_EQ(std::system(("mkdir -p " + lang + " && cp '" ONDREL_BINARY "' '" + bin +
+                         "/ondrel' && cp '" ONDREL_GRAMMAR "' " + lang + " && ln -s '" + bin +
+                         "/ondrel' '" + path("link") + "'")
+                            .c_str()),
+            0);
+  writeFile(path("a.hx"), "#if A a #end\n");
+  for (const std::string& program : {bin + "/ondrel", path("link")}) {
+    RunResult r = runBinary(program, {"a.hx", "/so", "/d:A"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "      a     \n");
+  }
+}
+
 TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
   std::string bin = path("bin");
   makeDirectories(bin);

@@ -86,16 +86,22 @@ const RunStops kSingleQuoteStops('\'', '\\', '\'', '\'');
 const RunStops kDoubleQuoteStops('"', '\\', '"', '"');
 const RunStops kRegularExpressionStops('/', '\\', '/', '/');
 
-const RunStops* runStopsOf(Ondrel::State state) {
+// The end of the plain run from `p` in `state`, or nullptr when the state has no runs.
+__attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, char* p, char* end,
+                                                        LineFeeds& feeds) {
+  const char* at;
   switch (state) {
-    case Ondrel::State::HaxeSource: return &kSourceStops;
-    case Ondrel::State::LineComment: return &kLineCommentStops;
-    case Ondrel::State::BlockComment: return &kBlockCommentStops;
-    case Ondrel::State::SingleQuote: return &kSingleQuoteStops;
-    case Ondrel::State::DoubleQuote: return &kDoubleQuoteStops;
-    case Ondrel::State::RegularExpression: return &kRegularExpressionStops;
+    case Ondrel::State::HaxeSource: at = findRunEnd<4>(kSourceStops, p, end, feeds); break;
+    case Ondrel::State::LineComment: at = findRunEnd<2>(kLineCommentStops, p, end, feeds); break;
+    case Ondrel::State::BlockComment: at = findRunEnd<1>(kBlockCommentStops, p, end, feeds); break;
+    case Ondrel::State::SingleQuote: at = findRunEnd<2>(kSingleQuoteStops, p, end, feeds); break;
+    case Ondrel::State::DoubleQuote: at = findRunEnd<2>(kDoubleQuoteStops, p, end, feeds); break;
+    case Ondrel::State::RegularExpression:
+      at = findRunEnd<2>(kRegularExpressionStops, p, end, feeds);
+      break;
     default: return nullptr;
   }
+  return const_cast<char*>(at);
 }
 
 }  // namespace
@@ -123,11 +129,10 @@ void Ondrel::runStretch(char* p, char* end) {
   };
   while (p < end) {
     if (plainRuns) {
-      const RunStops* stops = runStopsOf(state);
-      if (stops != nullptr && !escapePending_ &&
-          !(state == State::HaxeSource && sourcePrev_ == '/' && *p == '*')) {
-        LineFeeds feeds;
-        char* runEnd = const_cast<char*>(findRunEnd(*stops, p, end, feeds));
+      LineFeeds feeds;
+      char* runEnd;
+      if (!escapePending_ && !(state == State::HaxeSource && sourcePrev_ == '/' && *p == '*') &&
+          (runEnd = findRunEndIn(state, p, end, feeds)) != nullptr) {
         if (runEnd != p) {
           if (feeds.count != 0) {
             line += static_cast<int64_t>(feeds.count);

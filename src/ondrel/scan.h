@@ -19,8 +19,11 @@ struct RunStops {
                                                           // feed, sixteen times: the vectors
   std::array<char, 4> bytes;     // the stop bytes, padded by repeating bytes[0]
   std::array<bool, 256> isStop;  // isStop[b]: b is one of `bytes`
+  int count;                     // 1: only bytes[0]; 2: bytes[0] and [1]; 4: all four
 
-  constexpr RunStops(char a, char b, char c, char d) : lanes{}, bytes{a, b, c, d}, isStop{} {
+  constexpr RunStops(char a, char b, char c, char d)
+      : lanes{}, bytes{a, b, c, d}, isStop{},
+        count(b == a && c == a && d == a ? 1 : c == a && d == a ? 2 : 4) {
     for (size_t i = 0; i < 16; ++i) {
       for (size_t k = 0; k < 4; ++k) lanes[k][i] = bytes[k];
       lanes[4][i] = '\n';
@@ -54,6 +57,7 @@ bool scanUsesSse2();
 
 namespace scan_detail {
 
+template <int kCount>
 struct StopVectors {
   __m128i s0, s1, s2, s3, feed;
   explicit StopVectors(const RunStops& stops)
@@ -64,7 +68,9 @@ struct StopVectors {
   }
 
   __m128i stopLanes(__m128i x) const {
+    if constexpr (kCount == 1) return _mm_cmpeq_epi8(x, s0);
     __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, s0), _mm_cmpeq_epi8(x, s1));
+    if constexpr (kCount == 2) return a;
     __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, s2), _mm_cmpeq_epi8(x, s3));
     return _mm_or_si128(a, b);
   }
@@ -113,7 +119,8 @@ inline const char* lastFeed(const char* start, const char* stop) {
 
 }  // namespace scan_detail
 
-/// See note [SIMD scan] in scan.cpp.
+/// See note [SIMD scan] in scan.cpp. `kCount` is stops.count.
+template <int kCount>
 __attribute__((always_inline)) inline const char* findRunEnd(const RunStops& stops, const char* p,
                                                            const char* end, LineFeeds& feeds) {
   if (p < end && stops.isStop[static_cast<unsigned char>(*p)]) return p;
@@ -121,7 +128,7 @@ __attribute__((always_inline)) inline const char* findRunEnd(const RunStops& sto
   const char* stop = end;
   const char* last = nullptr;  // the last line feed, when found in the final vector
   uint64_t count = 0;
-  scan_detail::StopVectors v(stops);
+  scan_detail::StopVectors<kCount> v(stops);
   // Line feeds of whole steps are counted in byte lanes, summed before a lane can overflow.
   __m128i counts = _mm_setzero_si128();
   unsigned steps = 0;
@@ -206,11 +213,22 @@ found:
 
 #else
 
+template <int kCount>
 inline const char* findRunEnd(const RunStops& stops, const char* p, const char* end,
                               LineFeeds& feeds) {
   return findRunEndScalar(stops, p, end, feeds);
 }
 
 #endif
+
+/// findRunEnd for any `stops`.
+inline const char* findRunEnd(const RunStops& stops, const char* p, const char* end,
+                              LineFeeds& feeds) {
+  switch (stops.count) {
+    case 1: return findRunEnd<1>(stops, p, end, feeds);
+    case 2: return findRunEnd<2>(stops, p, end, feeds);
+    default: return findRunEnd<4>(stops, p, end, feeds);
+  }
+}
 
 }  // namespace ondrel

@@ -11,8 +11,7 @@ namespace zorvik {
 std::string queryExecutablePath();
 
 std::string getExecFilePath() {
-  std::string path = queryExecutablePath();
-  if (path.size() > 1023) path.resize(1023);
+  std::string path = queryExecutablePath();  // whole, however long
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }

@@ -5,8 +5,8 @@
 
 namespace zorvik {
 
-/// The full path of the running executable with every backslash turned into a forward
-/// slash; at most 1023 characters. Throws IoError when the system cannot tell.
+/// The full path of the running executable, symbolic links resolved, with every backslash
+/// turned into a forward slash; of any length. Throws IoError when the system cannot tell.
 std::string getExecFilePath();
 
 /// The directory part of getExecFilePath(), up to and including its last separator,

@@ -1,3 +1,5 @@
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,13 +10,22 @@
 
 namespace zorvik {
 
+// The kernel resolves every symbolic link on the way to the running file (an installed
+// bin/ondrel that links to lib/ondrel/ondrel reads as the latter), so the tables are found
+// beside the real program. The path can be of any length: the buffer grows until it fits.
 std::string queryExecutablePath() {
-  char buffer[1024];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n < 0) {
-    throw IoError(std::string("Cannot find the executable's path: ") + std::strerror(errno));
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) {
+      throw IoError(std::string("Cannot find the executable's path: ") + std::strerror(errno));
+    }
+    if (static_cast<size_t>(n) < path.size()) {
+      path.resize(static_cast<size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
   }
-  return std::string(buffer, static_cast<size_t>(n));
 }
 
 }  // namespace zorvik
