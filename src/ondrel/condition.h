@@ -1,9 +1,14 @@
 #pragma once
-// The condition grammar, shared read-only by every thread, and the tokeniser and parser that
-// each thread keeps for its own conditions.
+// The condition grammar with what its rules mean and the tables of the fast condition path,
+// shared read-only by every thread, and the tokeniser, parser and stacks that each thread
+// keeps for its own conditions.
 
 #include <memory>
+#include <vector>
 
+#include "ondrel/condition_fastpath.h"
+#include "ondrel/condition_machine.h"
+#include "ondrel/condition_rules.h"
 #include "pellory/lexer.h"
 #include "pellory/parser.h"
 
@@ -13,22 +18,31 @@ class GoldLanguage;
 
 namespace ondrel {
 
-/// Loads the grammar "expr" from the language directory (beside the executable unless set).
-/// Throws the grammar's load error. Call once, before any condition is evaluated and before
-/// threads that evaluate conditions start; a second call loads again.
+/// Loads the grammar "expr" from the language directory (beside the executable unless set)
+/// and maps its rules to the evaluator's operations. Throws the grammar's load error, or
+/// zorvik::Error naming a rule the evaluator does not know or a shape it needs that the
+/// grammar lacks. Call once, before any condition is evaluated and before threads that
+/// evaluate conditions start; a second call loads again.
 void initialiseConditions();
+/// The same with an already loaded grammar (tests, tools).
+void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language);
 
 /// The shared grammar, loaded by initialiseConditions(); zorvik::Error before that. Never
 /// changed while conditions are evaluated, so any number of threads may read it.
 struct ConditionEngine {
   std::shared_ptr<const pellory::GoldLanguage> exprLanguage;  // the condition grammar
+  std::unique_ptr<ConditionRules> rules;                      // rule index → operation
+  std::unique_ptr<FastConditionPath> fastPath;                // null when not usable
 };
 ConditionEngine& conditionEngine();
 
-/// The calling thread's tokeniser and parser, reused by every condition of that thread.
+/// The calling thread's tokeniser, parser and evaluation stacks, reused by every condition
+/// of that thread.
 struct ConditionWorkspace {
-  pellory::GoldLexer lexer;    // tokenises the thread's conditions
-  pellory::GoldParser parser;  // parses the thread's conditions
+  pellory::GoldLexer lexer;        // tokenises the thread's conditions (tree path)
+  pellory::GoldParser parser;      // parses the thread's conditions (tree path)
+  ConditionMachine machine;        // the value stack of both paths
+  std::vector<int32_t> states;     // the fast path's LALR state stack
 };
 ConditionWorkspace& conditionWorkspace();
 

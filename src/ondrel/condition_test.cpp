@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "ondrel/condition.h"
+#include "ondrel/defines.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
 #include "zorvik/error.h"
@@ -13,12 +15,136 @@ namespace {
 
 using Defines = std::vector<std::string>;
 
+enum Expected { False, True, Error };
+
+// What haxe 4.2.5 answers for `#if COND trace("T"); #else trace("F"); #end` under the
+// defines, and the message of its error (haxe --interp -main Main with one -D per entry;
+// checked once, kept as data).
+struct HaxeCase {
+  const char* condition;
+  Defines defines;
+  Expected value;
+  const char* message;  // Error: haxe's message without its position
+};
+
+const HaxeCase kHaxeCases[] = {
+    {"(!(a || b) && c)", {"c"}, True, ""},
+    {"(!a && (x == 5))", {"x=abc"}, Error, "Cannot compare string \"abc\" and float 5."},
+    {"(!a && b || c)", {"c"}, True, ""},
+    {"(!a == 1)", {}, False, ""},
+    {"(!a)", {}, True, ""},
+    {"('x' == \"x\")", {}, True, ""},
+    {"((!a) < (!!a))", {}, False, ""},
+    {"((!a) == (!b))", {}, True, ""},
+    {"((a && b) == (c && d))", {}, True, ""},
+    {"(- -1 == 1)", {}, True, ""},
+    {"(- 1 < 0)", {}, True, ""},
+    {"(-(1) < 0)", {}, Error, "Invalid condition expression"},
+    {"(-0 == x)", {"x=a"}, Error, "Cannot compare float -0. and string \"a\""},
+    {"(-0)", {}, False, ""},
+    {"(-0x10 == -16)", {}, True, ""},
+    {"(-1 < 0)", {}, True, ""},
+    {"(-1.5 < -1)", {}, True, ""},
+    {"(-\"1\" < 0)", {}, Error, "Invalid condition expression"},
+    {"(-x)", {}, Error, "Invalid condition expression"},
+    {"(.5 == 0.5)", {}, True, ""},
+    {"(0)", {}, False, ""},
+    {"(0.0)", {}, False, ""},
+    {"(0x1F == 31)", {}, True, ""},
+    {"(1 + 2)", {}, Error, "Unsupported operation"},
+    {"(1 < 2 < 3)", {}, False, ""},
+    {"(1 < \"abc\")", {}, Error, "Cannot compare float 1. and string \"abc\""},
+    {"(1 < version(\"1.0.0\"))", {}, Error, "Cannot compare float 1. and version 1.0.0"},
+    {"(1 == 1 == true)", {}, False, ""},
+    {"(1)", {}, True, ""},
+    {"(1.5e1 == 15)", {}, True, ""},
+    {"(1e20 == x)", {"x=a"}, Error, "Cannot compare float 1e+20 and string \"a\""},
+    {"(1e400 > 1)", {}, True, ""},
+    {"(2 > \"10\")", {}, False, ""},
+    {"(5. == 5)", {}, True, ""},
+    {"(\"0\")", {}, True, ""},
+    {"(\"2\" > \"10\")", {}, True, ""},
+    {"(\"\" == 0)", {}, Error, "Cannot compare string \"\" and float 0."},
+    {"(\"\")", {}, True, ""},
+    {"(\"\\u{41}\\t\" == \"A\t\")", {}, True, ""},
+    {"(\"a\\x41\" == 'aA')", {}, True, ""},
+    {"(\"abc\" < 5)", {}, Error, "Cannot compare string \"abc\" and float 5."},
+    {"(a != 1)", {"a"}, False, ""},
+    {"(a != 1)", {}, False, ""},
+    {"(a != null)", {}, False, ""},
+    {"(a && b)", {"a", "b"}, True, ""},
+    {"(a && b)", {"a"}, False, ""},
+    {"(a - 1)", {}, Error, "Unsupported operation"},
+    {"(a == 1)", {"a"}, True, ""},
+    {"(a == 1.0)", {"a"}, True, ""},
+    {"(a == \"1\")", {"a"}, True, ""},
+    {"(a == null)", {}, False, ""},
+    {"(a || (1 + 2))", {"a"}, True, ""},
+    {"(a || (x == 5))", {"a", "x=abc"}, True, ""},
+    {"(a || -x)", {"a"}, True, ""},
+    {"(a || b)", {"b"}, True, ""},
+    {"(a || f(\"x\"))", {"a"}, True, ""},
+    {"(a || version(\"abc\"))", {"a"}, True, ""},
+    {"(a)", {"a"}, True, ""},
+    {"(a)", {}, False, ""},
+    {"(f(\"1\"))", {}, Error, "Invalid condition expression"},
+    {"(false)", {}, False, ""},
+    {"(my.name == \"js\")", {"my.name=js"}, True, ""},
+    {"(my.name == \"js\")", {"my.name=ts"}, False, ""},
+    {"(my.name)", {"my"}, False, ""},
+    {"(my_flag == 2)", {"my-flag=1", "my_flag=2"}, True, ""},
+    {"(my_flag)", {"my-flag"}, True, ""},
+    {"(null == null)", {}, False, ""},
+    {"(true)", {}, True, ""},
+    {"(version(\"01.2.3\") == version(\"1.2.3\"))", {}, True, ""},
+    {"(version(\"1.0.0\") == version(\"1.0.0-\"))", {}, Error, "Invalid version string \"1.0.0-\". Should follow SemVer."},
+    {"(version(\"1.0.0\") > \"0.9.9\")", {}, True, ""},
+    {"(version(\"1.2.3+build\"))", {}, Error, "Invalid version string \"1.2.3+build\". Should follow SemVer."},
+    {"(version(\"1.2.3-\"))", {}, Error, "Invalid version string \"1.2.3-\". Should follow SemVer."},
+    {"(version(\"1.2.3-a.01\") == 1)", {}, Error, "Cannot compare version 1.2.3-a.1 and float 1."},
+    {"(version(\"1.2.3-a\") < version(\"1.2.3-a.1\"))", {}, True, ""},
+    {"(version(\"1.2.3-alpha.1\") < version(\"1.2.3-alpha.beta\"))", {}, True, ""},
+    {"(version(\"1.2.3-alpha.2\") < version(\"1.2.3-alpha.10\"))", {}, True, ""},
+    {"(version(\"1.2.3-alpha\") < version(\"1.2.3\"))", {}, True, ""},
+    {"(version(\"1.2.3\") == (a && b))", {"a", "b"}, Error, "Cannot compare version 1.2.3 and boolean true"},
+    {"(version(\"1.2.3\") == 1)", {}, Error, "Cannot compare version 1.2.3 and float 1."},
+    {"(version(\"1.2.3\") == \"1.2.3\")", {}, True, ""},
+    {"(version(\"1.2.3\") == true)", {}, Error, "Invalid version string \"1\". Should follow SemVer."},
+    {"(version(\"1.2.3\") == x)", {}, False, ""},
+    {"(version(\"1.2.3\"))", {}, True, ""},
+    {"(version(\"1.2\"))", {}, Error, "Invalid version string \"1.2\". Should follow SemVer."},
+    {"(x != 5)", {"x=abc"}, Error, "Cannot compare string \"abc\" and float 5."},
+    {"(x < 1)", {"x=nan"}, True, ""},
+    {"(x < 5)", {"x=abc"}, Error, "Cannot compare string \"abc\" and float 5."},
+    {"(x < 9)", {"x=10"}, False, ""},
+    {"(x < y)", {"x=10", "y=9"}, True, ""},
+    {"(x == 0.5)", {"x=.5"}, True, ""},
+    {"(x == 1)", {"x=", "1"}, Error, "Cannot compare string \"\" and float 1."},
+    {"(x == 1)", {"x=1"}, True, ""},
+    {"(x == 10)", {"x=1_0"}, True, ""},
+    {"(x == 100)", {"x=1e2"}, True, ""},
+    {"(x == 16)", {"x=0x10"}, True, ""},
+    {"(x == 2)", {"x=1", "x=2"}, True, ""},
+    {"(x == \"a=b\")", {"x=a=b"}, True, ""},
+    {"(x == x)", {"x=nan"}, True, ""},
+    {"(x > 1)", {"x=inf"}, True, ""},
+    {"(x > \"9\")", {"x=10"}, False, ""},
+    {"(x >= 4)", {"x=4.205"}, True, ""},
+    {"(x >= 4.3)", {"x=4.205"}, False, ""},
+    {"(x >= version(\"4.1.0\"))", {"x=4"}, Error, "Invalid version string \"4\". Should follow SemVer."},
+    {"(x >= version(\"4.1.0\"))", {"x=4.0.5"}, False, ""},
+    {"(x >= version(\"4.1.0\"))", {"x=4.2.5"}, True, ""},
+    {"(x)", {"x="}, True, ""},
+    {"(x)", {"x=0"}, True, ""},
+};
+
 class Condition : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { useTestGrammar(); }
 
   bool eval(const std::string& text, const Defines& defines) {
     processor.defines = defines;
+    processor.indexDefines();
     return processor.evaluateCondition(text);
   }
 
@@ -26,6 +152,83 @@ class Condition : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST(Defines, SplitAtTheFirstEqualsWithDashesInTheNameReadAsUnderscores) {
+  struct Case {
+    const char* entry;
+    const char* name;
+    const char* value;
+  };
+  for (const Case& c : {Case{"js", "js", "1"}, Case{"js_es=5", "js_es", "5"},
+                        Case{"a=b=c", "a", "b=c"}, Case{"a=", "a", ""},
+                        Case{"my-flag=x-y", "my_flag", "x-y"}, Case{"=v", "", "v"},
+                        Case{"target.name=js", "target.name", "js"}}) {
+    DefineEntry entry = splitDefine(c.entry);
+    EXPECT_EQ(entry.name, c.name) << c.entry;
+    EXPECT_EQ(entry.value, c.value) << c.entry;
+  }
+  DefineTable table({"a=1", "B", "a=2", "my-flag"});
+  ASSERT_NE(table.find("a"), nullptr);
+  EXPECT_EQ(*table.find("a"), "2");  // the later entry wins
+  EXPECT_EQ(*table.find("B"), "1");
+  EXPECT_EQ(*table.find("my_flag"), "1");
+  EXPECT_EQ(table.find("b"), nullptr);  // exact and case-sensitive
+  EXPECT_EQ(table.find("my-flag"), nullptr);
+  EXPECT_EQ(*table.find("true"), "1");
+  EXPECT_EQ(table.find("false"), nullptr);
+  EXPECT_EQ(table.size(), 4u);
+}
+
+// The table of haxe's answers, each condition inside a whole #if / #else block, through the
+// preprocessor as the program runs it.
+TEST(HaxeConditions, ValuesAndErrorsAsHaxeGivesThem) {
+  useTestGrammar();
+  for (const HaxeCase& c : kHaxeCases) {
+    std::string source = std::string("#if ") + c.condition + "\nT\n#else\nF\n#end\n";
+    std::string shown = std::string(c.condition) + " " + ::testing::PrintToString(c.defines);
+    try {
+      std::string output = Ondrel::preprocessString(source, c.defines);
+      ASSERT_NE(c.value, Error) << shown << ": no error";
+      EXPECT_NE(output.find(c.value == True ? 'T' : 'F'), std::string::npos) << shown;
+      EXPECT_EQ(output.find(c.value == True ? 'F' : 'T'), std::string::npos) << shown;
+    } catch (const ConditionalExpressionException& e) {
+      ASSERT_EQ(c.value, Error) << shown << ": " << e.what();
+      std::string expected = "Invalid conditional expression ' " + std::string(c.condition) +
+                             "': " + c.message;
+      std::string what = e.what();
+      EXPECT_EQ(what.substr(what.find("Invalid")), expected) << shown;
+    }
+  }
+}
+
+// haxe evaluates an #if only in selected text and an #elseif only when its block is
+// selected and no branch was taken; && and || stop when the left side decides. A failing
+// evaluation that is never made is no error; a syntax error is one everywhere.
+TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
+  useTestGrammar();
+  const Defines defines = {"x=abc", "a"};
+  for (const char* source : {
+           "#if !a #if (x == 5) y #end #end",
+           "#if a #elseif (x == 5) y #end",
+           "#if !a #elseif a #elseif (x == 5) y #end",
+           "#if !a #if a #elseif (x == 5) y #end #end",
+           "#if (a || x == 5) y #end",
+           "#if (!a && version(\"bad\") > x) y #end",
+       }) {
+    EXPECT_NO_THROW(Ondrel::preprocessString(source, defines)) << source;
+  }
+  for (const char* source : {
+           "#if (x == 5) y #end",
+           "#if !a #elseif (x == 5) y #end",
+           "#if (a && x == 5) y #end",
+           "#if !a #if (A $ B) y #end #end",
+           "#if a #elseif (A &&& B) #end",
+           "#if !a #if (\"\\q\") #end #end",
+       }) {
+    EXPECT_THROW(Ondrel::preprocessString(source, defines), ConditionalExpressionException)
+        << source;
+  }
+}
 
 TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval(" AB ", {"AB"}));
@@ -41,8 +244,9 @@ TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval(" target.sys ", {"target.sys"}));
   EXPECT_FALSE(eval(" target.sys ", {"target", "sys"}));
   EXPECT_TRUE(eval(" _x9\xE9 ", {"_x9\xE9"}));  // Latin-1 letters belong to identifiers
-  EXPECT_TRUE(eval(" A;", {"A"}));              // ';' is no token and is passed over
   EXPECT_TRUE(eval(" !!AB ", {"AB"}));
+  EXPECT_TRUE(eval(" if ", {"if"}));  // keywords are names in a condition, as for haxe
+  EXPECT_TRUE(eval(" (version) ", {"version"}));
 }
 
 TEST_F(Condition, AndBindsMoreTightlyThanOr) {
@@ -63,28 +267,52 @@ TEST_F(Condition, AndBindsMoreTightlyThanOr) {
   }
 }
 
-TEST_F(Condition, MalformedConditionsCarryTheParserError) {
+TEST_F(Condition, MalformedConditionsCarryTheirError) {
   struct Case {
     const char* text;
-    const char* tokenNamed;  // what the parse error must name
+    const char* message;  // what follows "Invalid conditional expression 'TEXT': "
   };
-  for (const Case& c : {Case{" (AB XY)", "Token #4 (\"Ident\") \"XY\""},
-                        Case{" ()", "Token #2 "}, Case{" AB)", "Token #2 "}}) {
+  for (const Case& c : {Case{" (AB XY)", "Parse error: LALR state #"},
+                        Case{" ()", "Parse error: LALR state #"},
+                        Case{" AB)", "Parse error: LALR state #"},
+                        Case{" A;", "Unexpected ';'"},
+                        Case{" (A $ && B)", "Unexpected '$'"},
+                        Case{" (!@A)", "Unexpected '@'"},
+                        Case{" (A &&& B)", "Parse error: LALR state #"},
+                        Case{" (\"\\q\" == a)", "Invalid escape sequence \\q"},
+                        Case{" (\"\\xFF\" == a)",
+                             "Invalid escape sequence \\x. Values greater than \\x7f are not "
+                             "allowed. Use \\u00FF instead."}}) {
     try {
       eval(c.text, {});
       ADD_FAILURE() << c.text;
     } catch (const ConditionalExpressionException& e) {
       EXPECT_EQ(e.expression, c.text);
-      std::string prefix = std::string("Invalid conditional expression '") + c.text +
-                           "': Parse error: LALR state #";
+      std::string prefix =
+          std::string("Invalid conditional expression '") + c.text + "': " + c.message;
       EXPECT_NE(std::string(e.what()).find(prefix), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.tokenNamed), std::string::npos) << e.what();
       ASSERT_TRUE(e.cause);
       EXPECT_THROW(std::rethrow_exception(e.cause), zorvik::Error);
     }
   }
+  // The parse error names the token.
+  try {
+    eval(" (AB XY)", {});
+  } catch (const ConditionalExpressionException& e) {
+    EXPECT_NE(std::string(e.what()).find("Token #4 (\"Ident\") \"XY\""), std::string::npos);
+  }
   // The shared tokeniser and parser start afresh for the next condition.
   EXPECT_TRUE(eval(" (AB)", {"AB"}));
+}
+
+// A million nested parentheses evaluate on both paths without recursion.
+TEST_F(Condition, AMillionNestedParentheses) {
+  const size_t depth = 1000000;
+  std::string text = " " + std::string(depth, '(') + "x == \"1\"" + std::string(depth, ')');
+  EXPECT_TRUE(eval(text, {"x"}));
+  EXPECT_FALSE(eval(text, {}));
+  std::string bad = " " + std::string(depth, '(') + "x == 5" + std::string(depth, ')');
+  EXPECT_THROW(eval(bad, {"x=abc"}), ConditionalExpressionException);
 }
 
 // Several runs at once in different threads share the grammar and nothing else: each gets
@@ -92,9 +320,9 @@ TEST_F(Condition, MalformedConditionsCarryTheParserError) {
 TEST_F(Condition, RunsInSeveralThreadsAtOnce) {
   std::string source;
   for (int i = 0; i < 200; ++i) {
-    source += "#if (A && !B || (C))\na\n#elseif !D\nd\n#else\ne\n#end\n";
+    source += "#if (A && !B || (C))\na\n#elseif (D >= 2)\nd\n#else\ne\n#end\n";
   }
-  const std::vector<Defines> defineSets = {{}, {"A"}, {"A", "B"}, {"D"}, {"C", "D"}, {"B", "D"}};
+  const std::vector<Defines> defineSets = {{}, {"A"}, {"A", "B"}, {"D=3"}, {"C", "D"}, {"B", "D=2"}};
   std::vector<std::string> expected;
   for (const Defines& d : defineSets) expected.push_back(Ondrel::preprocessString(source, d));
 

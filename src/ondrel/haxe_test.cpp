@@ -139,6 +139,80 @@ TEST_F(AgainstHaxe, UnselectedLiteralsAndCommentsComeOutBlank) {
   }
 }
 
+// Conditions with values: define values given as NAME=VALUE (names haxe does not reserve),
+// strings, numbers, version(), comparisons and their coercions, and errors in conditions
+// haxe does not evaluate.
+const char* const kValueProgram = R"(class Main {
+    static function main() {
+        #if (ver >= 4) trace("ver >= 4"); #elseif (ver >= 3) trace("ver >= 3"); #else trace("old"); #end
+        #if (ver < 4.2) trace("ver < 4.2"); #end
+        #if (es == 5 && es != "6") trace("es 5"); #elseif (es > 5) trace("es > 5"); #end
+        #if (name == "js" || name == 'cpp') trace("name " + 'js or cpp'); #end
+        #if (full >= version("4.1.0")) trace("full >= 4.1.0"); #end
+        #if (full < version("4.2.5-rc.1")) trace("full < rc"); #end
+        #if (my_flag) trace("my_flag"); #end
+        #if (!big && (ten < nine)) trace("strings compare byte by byte"); #end
+        #if (flag || (name == 5)) trace("|| stops at the left"); #end
+        #if !flag #if (name < 1) trace("never"); #end #end
+        #if (flag) #elseif (version("bad") > full) trace("never"); #end
+        #if ("" && "0" && !missing && 1 && !0) trace("truth"); #end
+        #if (-1 < 0 && !(missing != 1) && !(missing == missing)) trace("null"); #end
+        trace("done");
+    }
+})";
+
+const std::vector<Defines> kValueSets = {
+    {"ver=4.205", "es=5", "name=js", "full=4.2.5", "my-flag", "ten=10", "nine=9", "flag"},
+    {"ver=3", "es=6", "name=cpp", "full=4.0.0", "ten=10", "nine=9", "flag", "big"},
+    {"ver=4.205", "ver=2", "es=7", "name=hl", "full=4.2.5-rc.2", "flag", "ten=1", "nine=2"},
+    {"flag", "name=abc", "full=4.1.0"},
+};
+
+TEST_F(AgainstHaxe, ValueConditionsAsHaxeEvaluatesThem) {
+  std::string original = makeTempDir(), preprocessed = makeTempDir();
+  writeFile(original + "/Main.hx", kValueProgram);
+  for (const Defines& defines : kValueSets) {
+    std::string shown = ::testing::PrintToString(defines);
+    std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
+    for (const std::string& d : defines) args.push_back("/d:" + d);
+    RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
+    ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
+    std::string expected = runHaxe(original, defines);
+    EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
+    EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
+  }
+  std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+}
+
+// A condition haxe rejects when it evaluates it: both fail, and ondrel names its line.
+TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
+  struct Case {
+    const char* condition;
+    Defines defines;
+    const char* message;
+  };
+  for (const Case& c : {Case{"(name < 5)", {"name=abc"}, "Cannot compare string \"abc\" and float 5."},
+                        Case{"(full > version(\"4.2\"))", {}, "Invalid version string \"4.2\""},
+                        Case{"(full == version(\"1.0.0\"))", {"full=4"}, "Invalid version string \"4\""},
+                        Case{"(1 + 2)", {}, "Unsupported operation"},
+                        Case{"(-name)", {}, "Invalid condition expression"}}) {
+    std::string original = makeTempDir(), preprocessed = makeTempDir();
+    std::string source = std::string("class Main {\n  static function main() {\n    #if ") +
+                         c.condition + " trace(1); #end\n  }\n}\n";
+    writeFile(original + "/Main.hx", source);
+    std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
+    for (const std::string& d : c.defines) args.push_back("/d:" + d);
+    RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
+    EXPECT_EQ(ondrel.exitCode, 1) << c.condition;
+    EXPECT_EQ(ondrel.out.rfind("Main.hx:3: character ", 0), 0u) << ondrel.out;
+    EXPECT_NE(ondrel.out.find(std::string("': ") + c.message), std::string::npos) << ondrel.out;
+    std::string haxe = runHaxe(original, c.defines);
+    EXPECT_EQ(haxe.rfind("exit 1\n", 0), 0u) << haxe;
+    EXPECT_NE(haxe.find(c.message), std::string::npos) << haxe;
+    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, AgainstHaxe,
                          ::testing::Values(Program{"Chains.hx", kEverySet},
                                            Program{"Lexical.hx", kEverySet},

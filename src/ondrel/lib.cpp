@@ -73,10 +73,11 @@ void Ondrel::closeStreams() {
 }
 
 std::string Ondrel::preprocessString(std::string source, std::vector<std::string> defines) {
+  // The text is turned into the output where it stands: no copy is made.
   Ondrel processor;
-  processor.outputText.reserve(source.size());
   processor.buffer.load(std::move(source));
   processor.defines = std::move(defines);
+  processor.outputInWindow_ = true;
   return processor.preprocess(false);
 }
 

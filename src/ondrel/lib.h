@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ondrel/charclass.h"
+#include "ondrel/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
@@ -17,6 +18,8 @@ class TokGold;
 }
 
 namespace ondrel {
+
+class ConditionMachine;
 
 class Ondrel {
  public:
@@ -83,13 +86,19 @@ class Ondrel {
   /// throws NoMatchingIfException or ErrorDirectiveException where it does not fit.
   void handleDirective(const std::string& word);
   /// The value of a condition text as the directive reader collected it, for `defines`.
-  /// Throws ConditionalExpressionException when it does not parse.
-  bool evaluateCondition(const std::string& conditionText);
+  /// Throws ConditionalExpressionException when it does not parse, and, when `evaluate` is
+  /// set, when its evaluation fails (haxe's errors). With `evaluate` false the condition is
+  /// only checked, and false is returned.
+  bool evaluateCondition(const std::string& conditionText, bool evaluate = true);
+  /// Builds the hashed lookup of `defines` (once per run, at the first condition); call it
+  /// again after changing `defines` between conditions.
+  void indexDefines();
   /// The root of a condition's parse tree, from the shared tokeniser and parser; throws
   /// their error when the text does not parse.
   std::shared_ptr<pellory::TokGold> parseCondition(const std::string& conditionText);
-  /// The value of one node of a condition's parse tree; InternalPreprocessException for a
-  /// node the condition grammar cannot produce. See note [iterative evaluation].
+  /// The truth of a condition's parse tree; InternalPreprocessException for a node no rule
+  /// of the grammar makes, zorvik::Error with haxe's message when its evaluation fails. See
+  /// note [iterative evaluation].
   bool evaluateNode(const pellory::TokGold& node);
 
   /// Flushes `output` (after a successful run).
@@ -110,7 +119,7 @@ class Ondrel {
   ReadAdjacentBuffer buffer;       // the reader the run consumes; loaded by the caller
   bool closeInput = false;         // input was opened here and is closed after a run
   bool closeOutput = false;        // output was opened here and is closed after a run
-  std::vector<std::string> defines;  // defined identifiers, in command-line order
+  std::vector<std::string> defines;  // define entries "NAME" or "NAME=VALUE", command-line order
 
   State state = State::HaxeSource;  // current scanner state
   uint64_t charIndex = 0;           // 0-based index of the current input character
@@ -152,6 +161,7 @@ class Ondrel {
   void handleConditionIdentifier(char c);
   void handleConditionParenthesized(char c);
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
+  void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
   void setSelected(IfState& block, bool selected);
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
@@ -161,11 +171,14 @@ class Ondrel {
   const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
   const char* stretch_ = nullptr;    // the first character of the stretch being run
   uint64_t stretchIndex_ = 0;        // its charIndex
+  bool outputInWindow_ = false;      // a text-form run whose output is the reader's window
   bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
   bool starPending_ = false;    // the previous character was a '*' of a block comment's text
   char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0
                                 // (note [one construct per byte])
   bool readingElseif_ = false;  // the condition being read belongs to an #elseif
+  DefineTable defineTable_;     // `defines` by name, built by indexDefines()
+  bool definesIndexed_ = false;
 };
 
 /// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.

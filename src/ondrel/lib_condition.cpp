@@ -24,17 +24,6 @@ ConditionEngine& engineStorage() {
   return engine;
 }
 
-// How a node is evaluated, by its symbol's name.
-enum class NodeRule : uint8_t { Unknown, Ident, ValExpr, OrExpr, AndExpr };
-
-NodeRule ruleForName(const std::u16string& name) {
-  if (name == u"Ident") return NodeRule::Ident;
-  if (name == u"ValExpr") return NodeRule::ValExpr;
-  if (name == u"OrExpr") return NodeRule::OrExpr;
-  if (name == u"AndExpr") return NodeRule::AndExpr;
-  return NodeRule::Unknown;
-}
-
 }  // namespace
 
 ConditionEngine& conditionEngine() {
@@ -45,8 +34,16 @@ ConditionEngine& conditionEngine() {
   return engine;
 }
 
-void initialiseConditions() {
-  engineStorage().exprLanguage = pellory::Pellory::loadLanguage("expr");
+void initialiseConditions() { initialiseConditions(pellory::Pellory::loadLanguage("expr")); }
+
+void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language) {
+  auto rules = std::make_unique<ConditionRules>(ConditionRules::fromLanguage(*language));
+  auto fastPath = std::make_unique<FastConditionPath>(*language, *rules);
+  if (!fastPath->usable()) fastPath.reset();
+  ConditionEngine& engine = engineStorage();
+  engine.fastPath = std::move(fastPath);
+  engine.rules = std::move(rules);
+  engine.exprLanguage = std::move(language);
 }
 
 ConditionWorkspace& conditionWorkspace() {
@@ -57,6 +54,15 @@ std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText
   const pellory::GoldLanguage& language = *conditionEngine().exprLanguage;
   ConditionWorkspace& workspace = conditionWorkspace();
   const auto& tokens = workspace.lexer.lex(conditionText, language, "");
+  // Junk in a condition makes it invalid: the first error token is named.
+  if (workspace.lexer.errorCount() > 0) {
+    for (const pellory::TokGoldPtr& token : tokens) {
+      if (token->type() == pellory::GoldSymbolType::Error &&
+          token->commentMode() == pellory::GoldCommentType::None) {
+        throw zorvik::Error(zorvik::format("Unexpected '{}'", token->rawText()));
+      }
+    }
+  }
   workspace.parser.parse(tokens, language, "", nullptr);
   if (!workspace.parser.parseTree) {
     throw zorvik::Error("Internal Error: the parse left no tree");
@@ -65,15 +71,18 @@ std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText
 }
 
 // In a chain #if / #elseif / #else the first branch whose condition holds is selected, and
-// no later one. Conditions are evaluated in unselected text too: a malformed one is an error
-// wherever it stands.
+// no later one. Every condition is parsed wherever it stands (a syntax error is an error
+// everywhere), but, as haxe does, an #if is evaluated only in selected text and an #elseif
+// only when its block stands in selected text and no branch was taken yet.
 void Ondrel::completeCondition() {
-  bool value = evaluateCondition(directiveText);
   if (readingElseif_) {
     IfState& block = ifStack.back();
+    size_t unselectedOutside = unselectedBlocks - (block.selected ? 0 : 1);
+    bool value = evaluateCondition(directiveText, unselectedOutside == 0 && !block.branchTaken);
     setSelected(block, value && !block.branchTaken);
     block.branchTaken = block.branchTaken || value;
   } else {
+    bool value = evaluateCondition(directiveText, allActive());
     ifStack.push_back(IfState{value, false, value});
     if (!value) ++unselectedBlocks;
   }
@@ -81,94 +90,89 @@ void Ondrel::completeCondition() {
   state = State::HaxeSource;
 }
 
-bool Ondrel::evaluateCondition(const std::string& conditionText) {
+void Ondrel::indexDefines() {
+  defineTable_.assign(defines);
+  definesIndexed_ = true;
+}
+
+bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) {
+  if (!definesIndexed_) indexDefines();
+  ConditionEngine& engine = conditionEngine();
+  ConditionWorkspace& workspace = conditionWorkspace();
+  if (engine.fastPath) {
+    using Outcome = FastConditionPath::Outcome;
+    Outcome outcome =
+        engine.fastPath->run(conditionText, defineTable_, workspace.machine, workspace.states);
+    if (outcome == Outcome::True || outcome == Outcome::False) {
+      return evaluate && outcome == Outcome::True;
+    }
+    if (outcome == Outcome::EvaluationError && !evaluate) return false;
+  }
+  // The tree path: every failure with its exact message.
   std::shared_ptr<TokGold> root;
   try {
     root = parseCondition(conditionText);
   } catch (const std::exception&) {
     throw ConditionalExpressionException(*this, conditionText, std::current_exception());
   }
-  return evaluateNode(*root);
+  ConditionMachine& machine = workspace.machine;
+  try {
+    walkConditionTree(*root, machine);
+  } catch (const zorvik::Error&) {
+    throw ConditionalExpressionException(*this, conditionText, std::current_exception());
+  }
+  if (machine.succeeded()) return evaluate && machine.truth();
+  if (!evaluate) return false;
+  throw ConditionalExpressionException(
+      *this, conditionText, std::make_exception_ptr(zorvik::Error(machine.evaluationError())));
+}
+
+bool Ondrel::evaluateNode(const TokGold& root) {
+  if (!definesIndexed_) indexDefines();
+  ConditionMachine& machine = conditionWorkspace().machine;
+  walkConditionTree(root, machine);
+  if (!machine.succeeded()) throw zorvik::Error(machine.evaluationError());
+  return machine.truth();
 }
 
 // note [iterative evaluation]
 // A condition may nest a million parentheses, so the tree is walked with an explicit stack
-// of frames rather than by recursion. Each frame remembers which operand it waits for; the
-// value of the operand last finished travels in `value`. `||` and `&&` look at their right
-// operand only when the left one does not decide.
-bool Ondrel::evaluateNode(const TokGold& root) {
+// rather than by recursion. The walk visits terminals and finished nodes in the order the
+// parser shifted and reduced them, and feeds them to the machine of note [value stack]:
+// the tree path evaluates exactly as the fast path does.
+void Ondrel::walkConditionTree(const TokGold& root, ConditionMachine& machine) {
+  const ConditionEngine& engine = conditionEngine();
+  machine.start(*engine.rules, defineTable_);
   struct Frame {
     const TokGold* node;
-    NodeRule rule;
-    uint8_t stage;  // 0: not started; 1: left operand done; 2: last operand done
-    bool negate;
+    size_t next;  // the next child to visit
   };
-  std::vector<Frame> stack;
-  auto push = [&](const TokGold& node) {
-    std::u16string name = node.name();
-    NodeRule rule = ruleForName(name);
-    if (rule == NodeRule::Unknown) {
-      throw InternalPreprocessException(
-          *this, zorvik::format("Unexpected token type '{}' in conditional expression",
-                                pellory::utf16ToUtf8(name)));
-    }
-    stack.push_back(Frame{&node, rule, 0, false});
-  };
-
-  bool value = false;
-  push(root);
+  std::vector<Frame> stack{{&root, 0}};
+  std::vector<int32_t> body;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const TokGold& node = *frame.node;
-    size_t children = node.childCount();
-    switch (frame.rule) {
-      case NodeRule::Ident: {
-        std::string text = node.toString();
-        value = false;
-        for (const std::string& name : defines) {
-          if (name == text) {
-            value = true;
-            break;
-          }
-        }
-        stack.pop_back();
-        break;
-      }
-      case NodeRule::ValExpr:
-        if (frame.stage == 0) {
-          // One child: itself; "!" x; "(" x ")"; "!" "(" x ")".
-          size_t operand = children == 1 ? 0 : children == 2 ? 1 : children == 3 ? 1 : 2;
-          frame.negate = children == 2 || children > 3;
-          frame.stage = 2;
-          push(*node.child(operand));
-        } else {
-          if (frame.negate) value = !value;
-          stack.pop_back();
-        }
-        break;
-      case NodeRule::OrExpr:
-      case NodeRule::AndExpr:
-        if (frame.stage == 0) {
-          frame.stage = children == 1 ? 2 : 1;
-          push(*node.child(0));
-        } else if (frame.stage == 1) {
-          bool decided = frame.rule == NodeRule::OrExpr ? value : !value;
-          if (decided) {
-            stack.pop_back();
-          } else {
-            frame.stage = 2;
-            push(*node.child(2));
-          }
-        } else {
-          stack.pop_back();
-        }
-        break;
-      case NodeRule::Unknown:
-        stack.pop_back();  // never pushed
-        break;
+    if (node.type() != pellory::GoldSymbolType::NonTerminal) {
+      if (!machine.shift(node.id(), node.content())) throw zorvik::Error(machine.syntaxError());
+      stack.pop_back();
+      continue;
     }
+    if (frame.next < node.childCount()) {
+      const TokGold* child = node.child(frame.next++).get();
+      stack.push_back(Frame{child, 0});
+      continue;
+    }
+    body.clear();
+    for (const pellory::TokGoldPtr& child : node.children()) body.push_back(child->id());
+    int32_t rule = engine.rules->ruleFor(node.id(), body);
+    if (rule < 0) {
+      throw InternalPreprocessException(
+          *this, zorvik::format("Unexpected token type '{}' in conditional expression",
+                                pellory::utf16ToUtf8(node.name())));
+    }
+    machine.reduce(rule);
+    stack.pop_back();
   }
-  return value;
 }
 
 }  // namespace ondrel

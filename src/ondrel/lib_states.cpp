@@ -63,11 +63,12 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
     buffer.consume(size);
   }
   checkEndOfInput();
+  if (outputInWindow_) outputText = buffer.takeWindow();
   return std::move(outputText);
 }
 
 void Ondrel::emit(const char* p, size_t n) {
-  if (n == 0) return;
+  if (n == 0 || outputInWindow_) return;
   if (toOutputStream) {
     output->write(p, n);
   } else {
@@ -144,7 +145,7 @@ void Ondrel::runStretch(char* p, char* end) {
           } else if (state == State::BlockComment) {
             starPending_ = last == '*';
           }
-          if (!allActive()) blankRun(p, runEnd);
+          if (!allActive()) blankRun(p, runEnd, heldEnd_);
           p = runEnd;
           if (p == end) break;
         }

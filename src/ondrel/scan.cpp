@@ -36,7 +36,9 @@ namespace ondrel {
 // Blanking: whitespace is the bytes 9..13 and 28..32, two ranges of five, each tested with
 // one subtraction and an unsigned minimum. A lane keeps its byte where it is whitespace and
 // takes a blank elsewhere. The tail is blanked by storing the last sixteen bytes again:
-// blanking is idempotent, so bytes blanked twice stay right.
+// blanking is idempotent, so bytes blanked twice stay right. A run shorter than a vector
+// is blanked in one vector where the buffer holds sixteen bytes from its start: the lanes
+// past the run are written back as they were.
 //
 // The scalar forms do the same byte by byte with a table; a test runs both on the same
 // inputs, and the run loop cannot tell them apart.
@@ -86,8 +88,18 @@ inline void blankVector(char* p) {
 
 }  // namespace
 
-void blankRun(char* p, char* end) {
-  if (end - p < 16) return blankRunScalar(p, end);
+void blankRun(char* p, char* end, const char* room) {
+  if (end - p < 16) {
+    if (room - p < 16) return blankRunScalar(p, end);
+    // One vector; the lanes past the run keep their bytes.
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i inRun = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(end - p)));
+    __m128i x = load(p);
+    __m128i keep = _mm_or_si128(whitespaceLanes(x), _mm_andnot_si128(inRun, _mm_set1_epi8(-1)));
+    __m128i out = _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    return;
+  }
   char* last = end - 16;
   for (; p < last; p += 16) blankVector(p);
   blankVector(last);
@@ -97,7 +109,7 @@ bool scanUsesSse2() { return true; }
 
 #else
 
-void blankRun(char* p, char* end) { blankRunScalar(p, end); }
+void blankRun(char* p, char* end, const char*) { blankRunScalar(p, end); }
 
 bool scanUsesSse2() { return false; }
 

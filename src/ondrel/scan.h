@@ -38,8 +38,10 @@ struct LineFeeds {
   const char* last = nullptr;      // the last one, or nullptr when there was none
 };
 
-/// Replaces every byte of [p, end) that is not whitespace by a blank.
-void blankRun(char* p, char* end);
+/// Replaces every byte of [p, end) that is not whitespace by a blank. The bytes from `end`
+/// up to `room` (>= end) may be read and written back unchanged, which lets short runs
+/// go in one vector.
+void blankRun(char* p, char* end, const char* room);
 
 /// The portable forms of findRunEnd (below) and blankRun, byte by byte; the same results
 /// on every input.

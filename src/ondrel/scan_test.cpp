@@ -74,9 +74,16 @@ TEST(Scan, BlankingKeepsWhitespaceOnly) {
     for (const std::string& text : {sample, all + sample}) {
       for (size_t from = 0; from <= text.size() && from < 40; ++from) {
         std::string fast = text, slow = text;
-        blankRun(&fast[0] + from, &fast[0] + fast.size());
         blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
+        blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
         ASSERT_EQ(fast, slow) << text << " from " << from;
+        // A run that ends before the buffer does: the bytes after it stay as they were.
+        for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
+          std::string part = text;
+          blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());
+          ASSERT_EQ(part.substr(0, to), slow.substr(0, to)) << text << " " << from << ".." << to;
+          ASSERT_EQ(part.substr(to), text.substr(to)) << text << " " << from << ".." << to;
+        }
         for (size_t i = 0; i < text.size(); ++i) {
           char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
           ASSERT_EQ(slow[i], want) << i;

@@ -70,6 +70,14 @@ class ReadAdjacentBuffer final {
   /// One past the last byte held. The look-ahead of every character of aheadData() lies
   /// before it, as far as next() would show it.
   const char* heldEnd() const { return window_.data() + end_; }
+  /// Moves the window out, for a caller that turned a whole text form into its output in
+  /// place; the buffer is left at its end and empty.
+  std::string takeWindow() {
+    std::string text = std::move(window_);
+    clear();
+    ended_ = true;
+    return text;
+  }
   /// Moves `n` characters on, as `n` calls of advance() would; 0 < `n` <= aheadSize().
   void consume(size_t n) {
     cur_ += n - 1;

@@ -23,6 +23,10 @@ namespace pellory {
 /// The header every table file starts with.
 inline constexpr std::u16string_view kCgtHeader = u"GOLD Parser Tables/v1.0";
 
+/// The largest count a table file can hold: every count, index and field count is a signed
+/// 16-bit number.
+inline constexpr size_t kCgtMaxCount = 32767;
+
 /// The marker byte that starts every record ('M', multitype).
 inline constexpr uint8_t kRecordMarker = 'M';
 

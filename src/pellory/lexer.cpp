@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -46,11 +47,70 @@ bool isPrintable(unsigned char c) {
 
 }  // namespace
 
+// note [byte classes]
+// Which edge of a state takes a byte depends only on which character sets hold the byte,
+// so bytes held by exactly the same sets behave alike in every state. Grouping them gives
+// at most 256 classes, usually a few dozen, and a table of states times classes: a DFA of
+// any size is tabulated in memory proportional to its states, and a byte costs two loads.
+CompactDfa::CompactDfa(const GoldLanguage& lang) {
+  const size_t states = lang.dfaTable.size();
+  const size_t sets = lang.characterSetTable.size();
+  if (states == 0) return;
+  for (const GoldDFAState& from : lang.dfaTable) {
+    for (const GoldDFAStateEdge& edge : from.edges) {
+      if (edge.charSetIndex < 0 || size_t(edge.charSetIndex) >= sets ||
+          edge.targetDFAStateIndex < 0 || size_t(edge.targetDFAStateIndex) >= states) {
+        return;  // left to the edge scan, which reports it
+      }
+    }
+  }
+  // Membership of each byte in each set, as one signature per byte.
+  std::vector<std::vector<bool>> member(256, std::vector<bool>(sets, false));
+  for (size_t set = 0; set < sets; ++set) {
+    for (char16_t unit : lang.characterSetTable[set].chars) {
+      if (unit < 256) member[unit][set] = true;
+    }
+  }
+  std::vector<int> representative;  // a byte of each class
+  for (int c = 0; c < 256; ++c) {
+    size_t cls = 0;
+    while (cls < representative.size() && member[size_t(representative[cls])] != member[size_t(c)]) {
+      ++cls;
+    }
+    if (cls == representative.size()) representative.push_back(c);
+    classOf_[c] = static_cast<uint8_t>(cls);
+  }
+  classCount_ = representative.size();
+  targets_.assign(states * classCount_, kNoEdge);
+  std::vector<int32_t> accept(states, -1);
+  for (size_t state = 0; state < states; ++state) {
+    const GoldDFAState& from = lang.dfaTable[state];
+    if (from.accept) {
+      if (from.acceptSymbolIndex < 0 || size_t(from.acceptSymbolIndex) >= lang.symbolTable.size()) {
+        return;
+      }
+      accept[state] = from.acceptSymbolIndex;
+    }
+    for (size_t cls = 0; cls < classCount_; ++cls) {
+      const size_t c = size_t(representative[cls]);
+      for (const GoldDFAStateEdge& edge : from.edges) {
+        if (member[c][size_t(edge.charSetIndex)]) {
+          targets_[state * classCount_ + cls] = edge.targetDFAStateIndex;
+          break;
+        }
+      }
+    }
+  }
+  accept_ = std::move(accept);
+}
+
 // One run of lex(): the scanning state, and the error token still open for merging.
 class GoldLexer::Run {
  public:
-  Run(GoldLexer& lexer, const GoldLanguage& lang, const std::string& filename)
-      : lexer_(lexer),
+  Run(GoldLexer& lexer, const GoldLanguage& lang, const std::string& filename,
+      const CompactDfa* compact)
+      : compact_(compact),
+        lexer_(lexer),
         lang_(lang),
         filename_(filename),
         src_(lexer.source_),
@@ -73,6 +133,7 @@ class GoldLexer::Run {
   void appendToken(TokGoldPtr token);
   void closeOpenError();
 
+  const CompactDfa* compact_;  // for a DFA too large for the language's byte table, or null
   GoldLexer& lexer_;
   const GoldLanguage& lang_;
   const std::string& filename_;
@@ -177,7 +238,7 @@ void GoldLexer::Run::finish() { makeToken(length_, length_, lang_.eofSymbol(), m
 // dfaTable when it was entered, so its row exists.
 int32_t GoldLexer::Run::edgeTarget(int32_t state, unsigned char c) {
   const std::vector<int32_t>& table = lang_.dfaByteTargets;
-  if (table.empty()) return scanEdges(state, c);
+  if (table.empty()) return compact_ != nullptr ? compact_->target(state, c) : scanEdges(state, c);
   int32_t target = table[static_cast<size_t>(state) * 256 + c];
   return target == GoldLanguage::kScanDfaEdges ? scanEdges(state, c) : target;
 }
@@ -286,7 +347,14 @@ const std::vector<TokGoldPtr>& GoldLexer::lex(const std::string& source, const G
   tokens_.clear();
   lineStartIndexes_.assign(1, 0);
 
-  Run run(*this, lang, filename);
+  // A DFA too large for the language's byte table gets a compact one for this run; one
+  // that refers outside its tables gets none, and the edge scan reports the fault.
+  std::unique_ptr<CompactDfa> compact;
+  if (lang.dfaByteTargets.empty()) {
+    compact = std::make_unique<CompactDfa>(lang);
+    if (!compact->valid()) compact.reset();
+  }
+  Run run(*this, lang, filename, compact.get());
   if (!source_.empty()) run.scan();
   run.finish();
   return tokens_;

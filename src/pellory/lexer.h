@@ -12,6 +12,35 @@
 
 namespace pellory {
 
+/// A grammar's DFA in a compact form for any number of states: the bytes fall into classes
+/// that every edge treats alike (a byte's class is the set of character sets holding it),
+/// and each state has one row of targets per class. Entry (state, byte) is the target of
+/// the state's first edge, in table order, whose set holds the byte, or kNoEdge. Built from
+/// a validated table (every index in range); a table with a character set or target out of
+/// range builds an empty DFA (valid() false).
+class CompactDfa {
+ public:
+  static constexpr int32_t kNoEdge = -1;
+
+  explicit CompactDfa(const GoldLanguage& lang);
+
+  bool valid() const { return !accept_.empty(); }
+  /// The state after `state` reads `c`, or kNoEdge.
+  int32_t target(int32_t state, unsigned char c) const {
+    return targets_[static_cast<size_t>(state) * classCount_ + classOf_[c]];
+  }
+  /// The symbol `state` accepts, or -1 when it accepts none.
+  int32_t acceptSymbol(int32_t state) const { return accept_[static_cast<size_t>(state)]; }
+  /// The number of byte classes (at most 256).
+  size_t classCount() const { return classCount_; }
+
+ private:
+  uint8_t classOf_[256] = {};
+  size_t classCount_ = 0;
+  std::vector<int32_t> targets_;  // state * classCount_ + class
+  std::vector<int32_t> accept_;   // by state
+};
+
 class GoldLexer {
  public:
   GoldLexer() = default;

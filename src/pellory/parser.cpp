@@ -71,6 +71,13 @@ namespace fail {
       "Internal Error: tokenStack[{}] and stateStack[{}] sizes out of sync.", tokens, states));
 }
 
+[[noreturn]] void endlessReductions(size_t count, int32_t state) {
+  throw zorvik::Error(zorvik::format(
+      "Internal Error: {} reductions without a shift, more than the tables can need: they "
+      "reduce without end (LALR state #{})",
+      count, state));
+}
+
 [[noreturn]] void nullToken(size_t index) {
   throw zorvik::Error(zorvik::format("Internal Error: token #{} of the list is null", index));
 }
@@ -87,7 +94,11 @@ bool holdsLineBreak(const std::string& text) {
 class GoldParser::Run {
  public:
   Run(GoldParser& parser, const std::vector<TokGoldPtr>& tokens, const GoldLanguage& lang)
-      : parser_(parser), tokens_(tokens), lang_(lang), state_(lang.initialLALRState) {}
+      : parser_(parser), tokens_(tokens), lang_(lang), state_(lang.initialLALRState) {
+    size_t lengths = 0;
+    for (const GoldRule& rule : lang.ruleTable) lengths += rule.subSymbolIndices.size();
+    reductionSlack_ = lengths + lang.ruleTable.size() * lang.lalrTable.size() + 1;
+  }
 
   void parseToAccept();
 
@@ -102,7 +113,17 @@ class GoldParser::Run {
   const GoldLanguage& lang_;
   size_t tokenIndex_ = 0;  // next token to look at, counting every token of the list
   int32_t state_;          // the current LALR state
+  size_t reductionSlack_;  // see note [bounded reductions]
 };
+
+// note [bounded reductions]
+// Between two shifts a valid table reduces only so often: every reduction by a rule of two
+// or more symbols takes the stack down, unit rules cannot form a cycle (the validator
+// refuses one), and what empty rules push is bounded by the table. So the reductions since
+// the last shift may not exceed the stack's height then plus the sum of the rules' lengths
+// plus rules times states; a table that makes the parser reduce beyond that (a unit cycle
+// in tables built by hand, an endless run of empty rules) stops it with an error instead of
+// growing the stack until memory runs out.
 
 // The next Terminal or end-of-input token, leaving tokenIndex_ at it. Comments are followed
 // from scratch on every search, by the kinds of the tokens, not by the tokeniser's modes.
@@ -164,6 +185,8 @@ void GoldParser::Run::traceAction(const TokGold& token, const GoldLALRAction& ac
 void GoldParser::Run::parseToAccept() {
   std::vector<TokGoldPtr>& tokenStack = parser_.tokenStack;
   std::vector<int32_t>& stateStack = parser_.stateStack;
+  size_t reductions = 0;
+  size_t bound = reductionSlack_;
   for (;;) {
     const TokGoldPtr& token = peekToken();
     const GoldLALRAction* action = findAction(*token);
@@ -175,9 +198,12 @@ void GoldParser::Run::parseToAccept() {
         stateStack.push_back(state_);
         ++tokenIndex_;
         state_ = action->target;
+        reductions = 0;
+        bound = tokenStack.size() + reductionSlack_;
         break;
       case GoldLALRAction::Type::Reduce:
         traceAction(*token, *action);
+        if (++reductions > bound) fail::endlessReductions(reductions, state_);
         reduce(action->target);
         break;
       case GoldLALRAction::Type::Goto:

@@ -54,10 +54,10 @@ TEST(GoldParser, AcceptsWithTheRootAloneOnTheStacks) {
   const GoldRule& last = lang.ruleTable.at(static_cast<size_t>(parser.ruleHistory.back()));
   EXPECT_EQ(last.symbolIndex, lang.startSymbolIndex);
   // The tree's tokens are the lexer's.
-  // OrExpr > AndExpr > ValExpr "(" OrExpr ")" > AndExpr > ValExpr > Ident
-  const TokGold& inner = *parser.parseTree->child(0)->child(0)->child(1);
-  const TokGoldPtr& ab = inner.child(0)->child(0)->child(0);
-  EXPECT_EQ(ab, tokens[2]);
+  // Down the chain of one-child nodes, into the middle of "(" OrExpr ")", to the Ident.
+  const TokGold* node = parser.parseTree.get();
+  while (node->childCount() > 0) node = node->child(node->childCount() == 3 ? 1 : 0).get();
+  EXPECT_EQ(node, tokens[2].get());
 }
 
 TEST(GoldParser, ParseErrorNamesTheTokenByItsIndexInTheWholeList) {
@@ -248,6 +248,23 @@ TEST(GoldParser, InconsistentTablesGiveTheirMessages) {
   headIsToken.rules[0].symbolIndex = 2;
   EXPECT_EQ(handOutcome(headIsToken),
             "Called wrong constructor for token that isn't a NonTerminal");
+
+  // Tables that make the parser reduce without end stop it with an error: a cycle of unit
+  // rules (S ::= S in state 2), and an empty rule whose goto comes back to its own state,
+  // which would grow the stack until memory ran out.
+  HandTables unitCycle = good;
+  unitCycle.rules.push_back({3, {3}});
+  unitCycle.states[2].actions[0] = {0, Type::Reduce, 1};
+  EXPECT_NE(handOutcome(unitCycle).find("reductions without a shift, more than the tables can "
+                                        "need: they reduce without end (LALR state #2)"),
+            std::string::npos)
+      << handOutcome(unitCycle);
+  HandTables emptyLoop = good;
+  emptyLoop.rules.push_back({3, {}});
+  emptyLoop.states[0].actions[0] = {2, Type::Reduce, 1};
+  emptyLoop.states[0].actions[1] = {3, Type::Goto, 0};
+  EXPECT_NE(handOutcome(emptyLoop).find("reduce without end"), std::string::npos)
+      << handOutcome(emptyLoop);
 
   HandTables badTarget = good;
   badTarget.states[0].actions[0].target = 99;

@@ -52,6 +52,8 @@ class TokGold {
   /// The subtree's whole text: the content of every token in it, whatever its kind.
   std::string rawText() const;
 
+  /// A token's own text, without a copy (empty for a nonterminal); lives as long as the node.
+  const std::string& content() const { return content_; }
   /// The maker's diagnostic text (the tokeniser writes "commentMode: N").
   std::string debugInfo() const { return debugInfo_; }
   /// The comment mode in which the tokeniser read the token; None for a nonterminal.

@@ -1,15 +1,29 @@
 #include "cgtc/cli.h"
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <new>
 
 #include "cgtc/char_sets.h"
 #include "cgtc/compiler.h"
+#include "ondrel/output_file.h"
+#include "ondrel/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/readfile.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
 
 namespace cgtc {
 
@@ -77,25 +91,53 @@ const OptionSpec* findShort(char name) {
   return nullptr;
 }
 
-// The largest grammar cgtc reads: far beyond any real grammar, small enough that a device
-// or a wrong file given as the grammar is refused before it fills the memory.
+// note [cgtc's files]
+// The grammar is read whole, and never more than kMaxGrammarBytes of it: a device or a wrong
+// file given as the grammar is refused before it fills the memory, and so is a file that
+// holds a zero byte, which no grammar text has. The table and the report are never the
+// grammar itself, however their paths are spelt (./, symbolic or hard links: the files are
+// compared, not the names), nor each other. Each is written through ondrel's OutputFile: into
+// a temporary file created exclusively under a fresh name beside it (never through a link),
+// renamed over it only once complete and removed on failure; an existing device or FIFO is
+// written directly, not replaced.
+
 constexpr uint64_t kMaxGrammarBytes = uint64_t{16} << 20;
 
-// Writes next to `path` and renames into place, so readers never see half a file.
-void writeWholeFile(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) throw zorvik::IoError(zorvik::format("cannot write {}: {}", temporary, std::strerror(errno)));
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-#ifdef _WIN32
-  if (ok) std::remove(path.c_str());  // rename does not replace a file there
-#endif
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    std::remove(temporary.c_str());
-    throw zorvik::IoError(zorvik::format("cannot write {}: {}", path, std::strerror(error)));
+std::string readGrammar(const std::string& path) {
+  std::string text = zorvik::readWholeFile(path, kMaxGrammarBytes);
+  size_t zero = text.find('\0');
+  if (zero != std::string::npos) {
+    throw zorvik::Error(zorvik::format("{} is not a grammar: it holds a zero byte at offset {}", path, zero));
   }
+  return text;
+}
+
+// True when `a` and `b` name the same existing regular file.
+bool sameFile(const std::string& a, const std::string& b) {
+  int fd = ::open(a.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool same = ondrel::platform::isSameRegularFile(fd, b);
+  ::close(fd);
+  return same;
+}
+
+void refuseSameFiles(const CgtcOptions& options, const std::string& outputPath) {
+  for (const std::string* written : {&outputPath, &options.reportPath}) {
+    if (written->empty()) continue;
+    if (*written == options.grammarPath || sameFile(options.grammarPath, *written))
+      throw zorvik::Error(zorvik::format("{} would be overwritten by its own output", options.grammarPath));
+  }
+  // Both to one device (/dev/null) is harmless; both to one file would lose one of them.
+  bool device = ondrel::platform::pathKind(outputPath) == ondrel::platform::PathKind::Other;
+  if (!options.reportPath.empty() &&
+      ((outputPath == options.reportPath && !device) || sameFile(outputPath, options.reportPath)))
+    throw zorvik::Error(zorvik::format("the table and the report would both be written to {}", outputPath));
+}
+
+void writeOutput(const std::string& path, const std::string& bytes) {
+  ondrel::OutputFile file(path);
+  file.write(bytes.data(), bytes.size());
+  file.commit();
 }
 
 }  // namespace
@@ -206,17 +248,18 @@ int runCgtc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::string outputPath =
       options.outputPath.empty() ? defaultOutputPath(options.grammarPath) : options.outputPath;
   try {
-    if (outputPath == options.grammarPath || options.reportPath == options.grammarPath)
-      throw zorvik::Error(zorvik::format("{} would be overwritten by its own output", options.grammarPath));
+    refuseSameFiles(options, outputPath);
     CompileResult result =
-        compileGrammar(zorvik::readWholeFile(options.grammarPath, kMaxGrammarBytes), options.grammarPath, !options.reportPath.empty());
+        compileGrammar(readGrammar(options.grammarPath), options.grammarPath, !options.reportPath.empty());
     err << result.diagnostics.describeAll();
-    if (!options.reportPath.empty() && !result.report.empty())
-      writeWholeFile(options.reportPath, result.report);
+    if (!options.reportPath.empty() && !result.report.empty()) writeOutput(options.reportPath, result.report);
     if (!result.ok()) return 1;
-    writeWholeFile(outputPath, result.table);
+    writeOutput(outputPath, result.table);
   } catch (const zorvik::Error& e) {
     err << "cgtc: " << e.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << "cgtc: " << options.grammarPath << ": not enough memory to compile the grammar\n";
     return 1;
   }
   return 0;

@@ -29,9 +29,10 @@ std::string cgtcHelpText();
 std::string defaultOutputPath(const std::string& grammarPath);
 
 /// Runs cgtc with `args` (without the program name): compiles the grammar, writes the
-/// table file (through a temporary file renamed into place, so a failed run never leaves
-/// a partial table) and the report. Help goes to `out`, messages to `err`. Returns the exit
-/// code: 0 after success or --help, 1 after any error.
+/// table file and the report, each through a temporary file renamed into place, so a failed
+/// run never leaves a partial table (see note [cgtc's files] in cli.cpp). Help goes to
+/// `out`, messages to `err`. Returns the exit code: 0 after success or --help, 1 after any
+/// error, an allocation failure included.
 int runCgtc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace cgtc

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "cgtc/compiler.h"
 
@@ -91,13 +99,174 @@ TEST_F(CgtcFiles, NamesFilesItCannotReadOrWrite) {
   write("g.grm", kGood);
   CgtcRun unwritable = run({path("g.grm"), "-o", path("no/such/dir/g.cgt")});
   EXPECT_EQ(unwritable.exitCode, 1);
-  EXPECT_EQ(unwritable.err,
-            "cgtc: cannot write " + path("no/such/dir/g.cgt.tmp") + ": No such file or directory\n");
+  EXPECT_EQ(unwritable.err, "cgtc: Cannot create output file '" + path("no/such/dir/g.cgt") +
+                                "': No such file or directory\n");
   CgtcRun overwrite = run({path("g.grm"), "-o", path("g.grm")});
   EXPECT_EQ(overwrite.exitCode, 1);
   EXPECT_EQ(overwrite.err, "cgtc: " + path("g.grm") + " would be overwritten by its own output\n");
   EXPECT_EQ(read("g.grm"), kGood);
 }
+
+// The names of the files in the test's directory, sorted.
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Links, devices, FIFOs and address-space limits as POSIX systems have them.
+#ifndef _WIN32
+TEST_F(CgtcFiles, RefusesToWriteOverItsOwnGrammarUnderAnyName) {
+  write("g.grm", kGood);
+  fs::create_symlink(path("g.grm"), path("link.grm"));
+  fs::create_hard_link(path("g.grm"), path("hard.grm"));
+  const std::string refused = "cgtc: " + path("g.grm") + " would be overwritten by its own output\n";
+  const std::vector<std::string> cases[] = {
+      {path("g.grm"), "-o", (dir_ / "." / "g.grm").string()},
+      {path("g.grm"), "-o", path("link.grm")},
+      {path("g.grm"), "--report", path("hard.grm")},
+      {path("g.grm"), "-o", path("out.cgt"), "--report", (dir_ / "." / "link.grm").string()},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    CgtcRun r = run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[2];
+    EXPECT_EQ(r.err, refused) << args[2];
+  }
+  CgtcRun same = run({path("g.grm"), "-o", path("t.cgt"), "--report", path("t.cgt")});
+  EXPECT_EQ(same.err, "cgtc: the table and the report would both be written to " + path("t.cgt") + "\n");
+  EXPECT_EQ(read("g.grm"), kGood);
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"g.grm", "hard.grm", "link.grm"}));
+}
+
+TEST_F(CgtcFiles, WritesThroughAFreshTemporaryFileNeverThroughALink) {
+  write("g.grm", kGood);
+  write("victim", "precious");
+  fs::create_symlink(path("victim"), path("g.cgt.tmp"));  // the name a fixed scheme would use
+  write("g.cgt", "old");
+  fs::permissions(path("g.cgt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  CgtcRun r = run({path("g.grm")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(read("victim"), "precious");
+  EXPECT_EQ(read("g.cgt"), compileGrammar(kGood, path("g.grm")).table);
+  EXPECT_EQ(fs::status(path("g.cgt")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"g.cgt", "g.cgt.tmp", "g.grm", "victim"}));
+
+  // A symbolic link as the output stays; the file it leads to is replaced.
+  fs::create_symlink(path("victim"), path("out.cgt"));
+  EXPECT_EQ(run({path("g.grm"), "-o", path("out.cgt")}).exitCode, 0);
+  EXPECT_TRUE(fs::is_symlink(path("out.cgt")));
+  EXPECT_EQ(read("victim"), read("g.cgt"));
+}
+
+TEST_F(CgtcFiles, AFailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile) {
+  write("g.grm", kGood);
+  write("g.cgt", "old");
+  fs::permissions(path("g.cgt"), fs::perms::owner_read);
+  CgtcRun readOnly = run({path("g.grm")});
+  if (::geteuid() != 0) {  // root may write anything
+    EXPECT_EQ(readOnly.exitCode, 1);
+    EXPECT_EQ(read("g.cgt"), "old");
+  }
+  CgtcRun full = run({path("g.grm"), "-o", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"g.cgt", "g.grm"}));
+}
+
+TEST_F(CgtcFiles, WritesDevicesAndFifosDirectly) {
+  write("g.grm", kGood);
+  CgtcRun null = run({path("g.grm"), "-o", "/dev/null", "--report", "/dev/null"});
+  EXPECT_EQ(null.exitCode, 0) << null.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = read("fifo"); });
+  CgtcRun r = run({path("g.grm"), "-o", path("fifo")});
+  reader.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(received, compileGrammar(kGood, path("g.grm")).table);
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+}
+
+#endif  // _WIN32
+
+TEST_F(CgtcFiles, RefusesInputsThatCannotBeGrammars) {
+  write("nul.grm", std::string("\"Start Symbol\" = <S>\n\0<S> ::= x\n", 33));
+  CgtcRun nul = run({path("nul.grm")});
+  EXPECT_EQ(nul.exitCode, 1);
+  EXPECT_EQ(nul.err, "cgtc: " + path("nul.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
+  write("big.grm", std::string((16u << 20) + 1, ' '));
+  EXPECT_EQ(run({path("big.grm")}).err,
+            "cgtc: Cannot read file \"" + path("big.grm") + "\": larger than 16777216 bytes\n");
+#ifndef _WIN32
+  EXPECT_EQ(run({"/dev/zero", "-o", path("z.cgt")}).err,
+            "cgtc: Cannot read file \"/dev/zero\": larger than 16777216 bytes\n");
+#endif
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"big.grm", "nul.grm"}));
+}
+
+// An exploding automaton: {AB}* 'a' {AB}^n needs 2^(n+1) DFA states.
+std::string explodingGrammar(int n) {
+  std::string text = "\"Start Symbol\" = <S>\n{AB} = [ab]\nT = {AB}* 'a'";
+  for (int i = 0; i < n; ++i) text += " {AB}";
+  return text + "\n<S> ::= T\n";
+}
+
+TEST_F(CgtcFiles, StopsAnExplodingAutomatonEarly) {
+  write("e.grm", explodingGrammar(24));
+  CgtcRun r = run({path("e.grm"), "--report", path("e.txt")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, path("e.grm") +
+                       ": the grammar needs more than 65534 DFA states before minimisation; a table file "
+                       "holds at most 32767\n");
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"e.grm"}));
+}
+
+#ifndef _WIN32
+#if defined(__SANITIZE_ADDRESS__)
+#define CGTC_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CGTC_SANITIZED 1
+#endif
+#endif
+
+#ifndef CGTC_SANITIZED
+// The cgtc command under a limit on its address space: its exit code and what it printed.
+CgtcRun runLimited(const std::string& kilobytes, const std::string& grammar) {
+  std::string command = "ulimit -v " + kilobytes + "; exec '" CGTC_PATH "' '" + grammar + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string text;
+  char buffer[4096];
+  for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  int status = pipe ? ::pclose(pipe) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text, ""};
+}
+#endif
+
+// An allocation failure is cgtc's error like any other, and the exploding automaton stops
+// well within a modest limit. (The sanitizers reserve more address space than any limit.)
+TEST_F(CgtcFiles, RunsOutOfMemoryWithItsUsualError) {
+#ifdef CGTC_SANITIZED
+  GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+#else
+  write("m.grm", explodingGrammar(14));  // 32768 states, built in full before the limit check
+  CgtcRun memory = runLimited("20000", path("m.grm"));
+  EXPECT_EQ(memory.exitCode, 1);
+  EXPECT_EQ(memory.out, "cgtc: " + path("m.grm") + ": not enough memory to compile the grammar\n");
+  write("e.grm", explodingGrammar(30));
+  CgtcRun exploding = runLimited("60000", path("e.grm"));
+  EXPECT_EQ(exploding.exitCode, 1);
+  EXPECT_EQ(exploding.out, path("e.grm") +
+                               ": the grammar needs more than 65534 DFA states before minimisation; a table "
+                               "file holds at most 32767\n");
+#endif
+}
+
+#endif  // _WIN32
 
 TEST(RunCgtc, CollectsEveryArgumentProblem) {
   CgtcRun r = run({"--frobnicate", "a.grm", "b.grm", "-o", "x", "--output=y", "--report"});

@@ -10,14 +10,14 @@
 #include "cgtc/lalr.h"
 #include "cgtc/nfa.h"
 #include "cgtc/report.h"
+#include "pellory/cgtformat.h"
 #include "zorvik/format.h"
 
 namespace cgtc {
 
 namespace {
 
-// Every number of a table file is a signed 16-bit field.
-constexpr size_t kMaxTableNumber = 32767;
+constexpr size_t kMaxTableNumber = pellory::kCgtMaxCount;
 
 CgtTables assembleTables(const Grammar& g, DfaTables dfa, const LalrTables& lalr) {
   CgtTables t;
@@ -35,23 +35,35 @@ CgtTables assembleTables(const Grammar& g, DfaTables dfa, const LalrTables& lalr
   return t;
 }
 
-void checkTableLimits(const CgtTables& t, Diagnostics& diags) {
-  auto check = [&](size_t count, const char* what) {
-    if (count > kMaxTableNumber)
-      diags.error({}, zorvik::format("the grammar needs {} {}; a table file holds at most {}", count, what,
-                                     kMaxTableNumber));
-  };
-  check(t.symbols.size(), "symbols");
-  check(t.charSets.size(), "character sets");
-  check(t.rules.size(), "rules");
-  check(t.dfaStates.size(), "DFA states");
-  check(t.lalrStates.size(), "LALR states");
-  size_t longestRule = 0, mostActions = 0;
-  for (const CgtRule& r : t.rules) longestRule = std::max(longestRule, r.body.size());
-  for (const CgtLalrState& s : t.lalrStates) mostActions = std::max(mostActions, s.actions.size());
+void checkLimit(size_t count, const char* what, Diagnostics& diags) {
+  if (count > kMaxTableNumber)
+    diags.error({}, zorvik::format("the grammar needs {} {}; a table file holds at most {}", count, what,
+                                   kMaxTableNumber));
+}
+
+// What the grammar alone decides, checked before anything is built.
+void checkGrammarLimits(const Grammar& g, Diagnostics& diags) {
+  checkLimit(g.symbols.size(), "symbols", diags);
+  checkLimit(g.productions.size(), "rules", diags);
+  size_t longestRule = 0;
+  for (const Production& p : g.productions) longestRule = std::max(longestRule, p.body.size());
   // A record's field count is a 16-bit number too.
-  check(4 + longestRule, "fields for its longest rule record");
-  check(3 + 4 * mostActions, "fields for its largest LALR state record");
+  checkLimit(pellory::GoldEntryTypes::Rules.storedFieldCount(longestRule), "fields for its longest rule record",
+             diags);
+}
+
+// The rest, once the tables are built (their constructions stop at their own state limits).
+void checkTableLimits(const CgtTables& t, Diagnostics& diags) {
+  checkLimit(t.charSets.size(), "character sets", diags);
+  checkLimit(t.dfaStates.size(), "DFA states", diags);
+  checkLimit(t.lalrStates.size(), "LALR states", diags);
+  size_t mostEdges = 0, mostActions = 0;
+  for (const CgtDfaState& s : t.dfaStates) mostEdges = std::max(mostEdges, s.edges.size());
+  for (const CgtLalrState& s : t.lalrStates) mostActions = std::max(mostActions, s.actions.size());
+  checkLimit(pellory::GoldEntryTypes::DFAStates.storedFieldCount(mostEdges), "fields for its largest DFA state record",
+             diags);
+  checkLimit(pellory::GoldEntryTypes::LALRStates.storedFieldCount(mostActions),
+             "fields for its largest LALR state record", diags);
 }
 
 }  // namespace
@@ -63,10 +75,13 @@ CompileResult compileGrammar(std::string_view text, const std::string& fileName,
   if (diags.hasErrors()) return result;
   Grammar grammar = analyseGrammar(declarations, diags);
   if (diags.hasErrors()) return result;
+  checkGrammarLimits(grammar, diags);
 
-  Dfa dfa = minimiseDfa(nfaToDfa(regexToNfa(grammar, diags), grammar, diags));
+  Dfa dfa = nfaToDfa(regexToNfa(grammar, diags), grammar, diags);
   LalrTables lalr = buildLalr(grammar, diags);
-  result.tables = assembleTables(grammar, groupDfaEdges(dfa), lalr);
+  // A construction that stopped at its state limit has reported it; nothing more is built.
+  if (dfa.tooLarge || lalr.tooLarge) return result;
+  result.tables = assembleTables(grammar, groupDfaEdges(minimiseDfa(dfa)), lalr);
   checkTableLimits(result.tables, diags);
   if (wantReport) result.report = writeReport(grammar, lalr, result.tables);
   if (!diags.hasErrors()) result.table = writeCgt(result.tables);

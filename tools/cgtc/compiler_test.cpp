@@ -91,9 +91,9 @@ TEST(CompileGrammar, RefusesTablesTooLargeForTheFormat) {
   for (int i = 0; i < 32800; ++i) rule += " x";
   CompileResult result = compileGrammar("\"Start Symbol\" = <S>\n" + rule + "\n", "g.grm");
   EXPECT_EQ(result.diagnostics.describeAll(),
-            "g.grm: the grammar needs 32802 LALR states; a table file holds at most 32767\n"
             "g.grm: the grammar needs 32804 fields for its longest rule record; a table file holds at most "
-            "32767\n");
+            "32767\n"
+            "g.grm: the grammar needs more than 32767 LALR states; a table file holds at most 32767\n");
   EXPECT_TRUE(result.table.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "pellory/cgtformat.h"
 #include "zorvik/format.h"
 
 namespace cgtc {
@@ -69,7 +70,7 @@ std::string showText(const std::string& text) {
 
 }  // namespace
 
-Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags) {
+Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags, size_t maxStates) {
   Dfa dfa;
   dfa.classCount = computeByteClasses(nfa, dfa.byteClass);
   // A byte that stands for each class when the shortest text of a state is shown: the
@@ -108,6 +109,14 @@ Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags) {
   // Breadth-first: states are numbered in the order first reached, so the path recorded
   // in `parent` is a shortest text leading to each state.
   for (size_t current = 0; current < subsets.size(); ++current) {
+    if (subsets.size() > maxStates) {
+      diags.error({}, zorvik::format("the grammar needs more than {} DFA states before minimisation; "
+                                     "a table file holds at most {}",
+                                     maxStates, pellory::kCgtMaxCount));
+      Dfa stopped;
+      stopped.tooLarge = true;
+      return stopped;
+    }
     std::vector<int> accepted;
     for (int s : subsets[current]) {
       int symbol = nfa.states[s].acceptSymbol;

@@ -41,8 +41,8 @@ class ExprGrammar : public ::testing::Test {
     return out;
   }
 
-  // The value of a condition, computed from the engine's parse tree by the names of the
-  // nodes, as the evaluator does it; the tree is walked with a stack of values.
+  // The value of a condition of names, !, &&, || and parentheses, computed from the engine's
+  // parse tree by the shapes of the nodes; the tree is walked with a stack of values.
   static bool evaluate(std::string_view condition, const std::vector<std::string>& defines) {
     pellory::GoldLexer lexer;
     pellory::GoldParser parser;
@@ -60,19 +60,25 @@ class ExprGrammar : public ::testing::Test {
         stack.push_back({node->child(next++).get(), 0});
         continue;
       }
-      std::string name = pellory::utf16ToUtf8(node->name());
+      // By the shape of the node: a name, one operand, '!' and an operand, an operator
+      // between two operands, or an operand in parentheses.
       size_t c = node->childCount();
       std::vector<bool> child(values.end() - static_cast<std::ptrdiff_t>(c), values.end());
       values.resize(values.size() - c);
+      std::string middle = c == 3 ? pellory::utf16ToUtf8(node->child(1)->name()) : "";
       bool value = false;
-      if (name == "Ident") {
+      if (node->type() != pellory::GoldSymbolType::NonTerminal) {
         value = std::find(defines.begin(), defines.end(), node->rawText()) != defines.end();
-      } else if (name == "ValExpr") {
-        value = c == 1 ? child[0] : c == 2 ? !child[1] : child[1];
-      } else if (name == "OrExpr") {
-        value = c == 1 ? child[0] : child[0] || child[2];
-      } else if (name == "AndExpr") {
-        value = c == 1 ? child[0] : child[0] && child[2];
+      } else if (c == 1) {
+        value = child[0];
+      } else if (c == 2) {
+        value = !child[1];
+      } else if (middle == "||") {
+        value = child[0] || child[2];
+      } else if (middle == "&&") {
+        value = child[0] && child[2];
+      } else {
+        value = child[1];
       }
       values.push_back(value);
       stack.pop_back();
@@ -99,7 +105,9 @@ TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
   for (const pellory::GoldSymbol& s : lang().symbolTable)
     symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
   EXPECT_EQ(symbols,
-            "EOF=3 Error=7 Whitespace=2 Ident=1 ||=1 &&=1 !=1 (=1 )=1 OrExpr=0 AndExpr=0 ValExpr=0 ");
+            "EOF=3 Error=7 Whitespace=2 Ident=1 Number=1 String=1 ||=1 &&=1 ===1 !==1 <=1 <==1 "
+            ">=1 >==1 +=1 -=1 *=1 /=1 %=1 <<=1 >>=1 >>>=1 &=1 |=1 ^=1 !=1 (=1 )=1 OrExpr=0 "
+            "AndExpr=0 CmpExpr=0 ArithExpr=0 ValExpr=0 Value=0 ");
 }
 
 TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
@@ -109,7 +117,13 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
       {"a.b.c_1", "Ident:a.b.c_1"},
       {"a..b", "Ident:a Error:.. Ident:b"},
       {"a.", "Ident:a Error:."},
-      {".a", "Error:. Ident:a"},
+      {".a", "Error:.a"},  // a '.' may begin a number: the byte after it joins the error
+      {"9a", "Number:9 Ident:a"},  // a name does not begin with a digit
+      {"1 0x1F 1.5e-3 .5 5.", "Number:1 Whitespace:  Number:0x1F Whitespace:  Number:1.5e-3 "
+                              "Whitespace:  Number:.5 Whitespace:  Number:5."},
+      {"\"a\\\"b\" 'c\\\\' 'd\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\' Whitespace:  "
+                                "Error:'d\\'"},  // the last one is open
+      {"a>=b>>>c!=d", "Ident:a >=:>= Ident:b >>>:>>> Ident:c !=:!= Ident:d"},
       {"_9", "Ident:_9"},
       {"\xE9t\xE9", "Ident:\xE9t\xE9"},        // Latin-1 letters
       {"\xAA\xB5\xBA", "Ident:\xAA\xB5\xBA"},  // ª µ º are letters too
@@ -121,23 +135,32 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
        "b",
        "Ident:a Error:\xA0 Ident:b"},  // the no-break space is not whitespace
       {"!!(A)&&B||C", "!:! !:! (:( Ident:A ):) &&:&& Ident:B ||:|| Ident:C"},
-      // A byte that stops a token with nothing accepted goes into the error token.
-      {"A & B | C", "Ident:A Whitespace:  Error:&  Ident:B Whitespace:  Error:|  Ident:C"},
+      {"A & B | C", "Ident:A Whitespace:  &:& Whitespace:  Ident:B Whitespace:  |:| Whitespace:  Ident:C"},
+      {"A $ B", "Ident:A Whitespace:  Error:$ Whitespace:  Ident:B"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
 
 TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
-  const std::pair<const char*, const char*> cases[] = {
-      {" AB ", "(OrExpr (AndExpr (ValExpr AB)))"},
-      {" (AB)", "(OrExpr (AndExpr (ValExpr ( (OrExpr (AndExpr (ValExpr AB))) ))))"},
-      {" !AB", "(OrExpr (AndExpr (ValExpr ! (ValExpr AB))))"},
-      {"!!AB", "(OrExpr (AndExpr (ValExpr ! (ValExpr ! (ValExpr AB)))))"},
-      {"!(A)", "(OrExpr (AndExpr (ValExpr ! (ValExpr ( (OrExpr (AndExpr (ValExpr A))) )))))"},
+  // Each level of precedence is one nonterminal; a bare operand passes through all of them.
+  const std::string ab = "(CmpExpr (ArithExpr (ValExpr (Value AB))))";
+  const std::pair<std::string, std::string> cases[] = {
+      {" AB ", "(OrExpr (AndExpr " + ab + "))"},
+      {" (AB)", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value ( (OrExpr (AndExpr " +
+                    ab + ")) )))))))"},
+      {" !AB", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr (Value AB)))))))"},
       {"A || B && C",
-       "(OrExpr (OrExpr (AndExpr (ValExpr A))) || (AndExpr (AndExpr (ValExpr B)) && (ValExpr C)))"},
-      {"A && B || C",
-       "(OrExpr (OrExpr (AndExpr (AndExpr (ValExpr A)) && (ValExpr B))) || (AndExpr (ValExpr C)))"},
+       "(OrExpr (OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value A)))))) || (AndExpr "
+       "(AndExpr (CmpExpr (ArithExpr (ValExpr (Value B))))) && (CmpExpr (ArithExpr (ValExpr "
+       "(Value C))))))"},
+      // Comparisons group to the left and bind more tightly than &&; ! more than them.
+      {"!a == 1 < b && c",
+       "(OrExpr (AndExpr (AndExpr (CmpExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr "
+       "(Value a))))) == (ArithExpr (ValExpr (Value 1)))) < (ArithExpr (ValExpr (Value b))))) "
+       "&& (CmpExpr (ArithExpr (ValExpr (Value c))))))"},
+      {"-1 >= version('1.0.0')",
+       "(OrExpr (AndExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr - (ValExpr (Value 1))))) >= "
+       "(ArithExpr (ValExpr (Value version ( '1.0.0' )))))))"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(lang(), text).tree, expected) << text;
 }

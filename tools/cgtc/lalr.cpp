@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "pellory/cgtformat.h"
 #include "zorvik/format.h"
 
 namespace cgtc {
@@ -34,9 +35,10 @@ namespace {
 
 class LalrBuilder {
  public:
-  LalrBuilder(const Grammar& grammar, Diagnostics& diags)
+  LalrBuilder(const Grammar& grammar, Diagnostics& diags, size_t maxStates)
       : g_(grammar),
         diags_(diags),
+        maxStates_(maxStates),
         symbolCount_(grammar.symbols.size()),
         marker_(grammar.symbols.size()),
         augmented_(static_cast<int>(grammar.productions.size())) {}
@@ -44,9 +46,15 @@ class LalrBuilder {
   LalrTables run() {
     prepareProductions();
     computeFirstSets();
-    buildLr0States();
-    computeLookaheads();
     LalrTables out;
+    if (!buildLr0States()) {
+      diags_.error({}, zorvik::format("the grammar needs more than {} LALR states; a table file "
+                                      "holds at most {}",
+                                      maxStates_, pellory::kCgtMaxCount));
+      out.tooLarge = true;
+      return out;
+    }
+    computeLookaheads();
     out.augmentedProduction = augmented_;
     for (size_t s = 0; s < states_.size(); ++s) out.states.push_back(makeActions(s, out.conflicts));
     reportConflicts(out.conflicts);
@@ -127,7 +135,8 @@ class LalrBuilder {
     return items;
   }
 
-  void buildLr0States() {
+  // False when the automaton grows past maxStates_ (it is then left unfinished).
+  bool buildLr0States() {
     std::map<std::vector<std::pair<int, int>>, int> stateByKernel;
     auto key = [](const std::vector<LalrItem>& kernel) {
       std::vector<std::pair<int, int>> k;
@@ -137,6 +146,7 @@ class LalrBuilder {
     states_.push_back({{{augmented_, 0}}, {}, {}});
     stateByKernel.emplace(key(states_[0].kernel), 0);
     for (size_t s = 0; s < states_.size(); ++s) {
+      if (states_.size() > maxStates_) return false;
       std::vector<LalrItem> items = closure0(states_[s].kernel);
       std::map<int, std::vector<LalrItem>> successors;
       for (const LalrItem& item : items) {
@@ -156,6 +166,7 @@ class LalrBuilder {
       states_[s].items = std::move(items);
       states_[s].transitions = std::move(transitions);
     }
+    return states_.size() <= maxStates_;
   }
 
   int successor(size_t state, int symbol) const {
@@ -301,6 +312,7 @@ class LalrBuilder {
 
   const Grammar& g_;
   Diagnostics& diags_;
+  size_t maxStates_;  // the most LR(0) states built before giving up
   size_t symbolCount_;
   size_t marker_;  // the bit standing for '#' in look-ahead sets during propagation
   int augmented_;
@@ -314,6 +326,8 @@ class LalrBuilder {
 
 }  // namespace
 
-LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags) { return LalrBuilder(grammar, diags).run(); }
+LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags, size_t maxStates) {
+  return LalrBuilder(grammar, diags, maxStates).run();
+}
 
 }  // namespace cgtc

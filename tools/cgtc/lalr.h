@@ -7,6 +7,7 @@
 #include "cgtc/diagnostics.h"
 #include "cgtc/grammar.h"
 #include "cgtc/symbol_set.h"
+#include "pellory/cgtformat.h"
 
 namespace cgtc {
 
@@ -36,12 +37,15 @@ struct LalrTables {
   int augmentedProduction = 0;          // the added production "S' ::= <start>", after the grammar's own
   std::vector<LalrState> states;        // state 0 is the initial state
   std::vector<LalrConflict> conflicts;  // every conflict found; the table keeps the first action
+  bool tooLarge = false;                // the LR(0) automaton outgrew a table file; no states
 };
 
 /// LALR(1) tables for `grammar` (which must be free of analysis errors); see note
 /// [LALR lookahead propagation]. States are numbered breadth-first from the initial state,
 /// successors in symbol order. Every shift-reduce and reduce-reduce conflict is recorded
 /// in `diags` as an error naming the state, the look-ahead and the rules, at the rule's line.
-LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags);
+/// Past `maxStates` states the construction stops with an error, before any look-ahead is
+/// computed, and the tables are marked tooLarge.
+LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags, size_t maxStates = pellory::kCgtMaxCount);
 
 }  // namespace cgtc

@@ -168,8 +168,9 @@ TEST(PelloryDump, ConditionAMillionLevelsDeep) {
       "\"line\":1,\"raw\":\"A\",\"children\":[]}";
   size_t at = json.rfind(innermost);
   ASSERT_NE(at, std::string::npos);
-  // Then the million ValExpr nodes close, and the AndExpr and OrExpr above them.
-  EXPECT_EQ(json.size() - at - innermost.size(), 2 * (1000001 + 2) + 2);
+  // Then the Value and the million ValExpr nodes close, and the ArithExpr, CmpExpr, AndExpr
+  // and OrExpr above them.
+  EXPECT_EQ(json.size() - at - innermost.size(), 2 * (1 + 1000001 + 4) + 2);
 }
 
 // The built command with its standard input and output as files: bytes above 127 and NUL

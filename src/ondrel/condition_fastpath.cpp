@@ -1,0 +1,138 @@
+#include "ondrel/condition_fastpath.h"
+
+#include <cassert>
+
+namespace ondrel {
+
+using pellory::GoldLALRAction;
+using pellory::GoldSymbolType;
+
+namespace {
+constexpr size_t kMaxActionTable = size_t{1} << 22;  // states times symbols
+}
+
+FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules)
+    : rules_(rules), dfa_(lang) {
+  symbolCount_ = lang.symbolTable.size();
+  const size_t states = lang.lalrTable.size();
+  if (!dfa_.valid() || states == 0 || states * symbolCount_ > kMaxActionTable ||
+      states >= size_t(kTargetMask) || lang.ruleTable.size() >= size_t(kTargetMask)) {
+    return;
+  }
+  skipped_.assign(symbolCount_, 0);
+  for (size_t s = 0; s < symbolCount_; ++s) {
+    GoldSymbolType type = lang.symbolTable[s].type;
+    if (type == GoldSymbolType::CommentStart || type == GoldSymbolType::CommentEnd ||
+        type == GoldSymbolType::CommentLine) {
+      return;  // comments follow the tokeniser's modes: the tree path has them
+    }
+    skipped_[s] = type == GoldSymbolType::Whitespace;
+  }
+  actions_.assign(states * symbolCount_, kNone);
+  for (size_t state = 0; state < states; ++state) {
+    for (const GoldLALRAction& a : lang.lalrTable[state].actions) {
+      int32_t kind = 0;
+      switch (a.type) {
+        case GoldLALRAction::Type::Shift: kind = kShift; break;
+        case GoldLALRAction::Type::Reduce: kind = kReduce; break;
+        case GoldLALRAction::Type::Goto: kind = kGoto; break;
+        case GoldLALRAction::Type::Accept: kind = kAccept; break;
+        default: return;
+      }
+      if (a.symbolId < 0 || size_t(a.symbolId) >= symbolCount_ || a.target < 0 ||
+          a.target >= kTargetMask) {
+        return;
+      }
+      int32_t& slot = actions_[state * symbolCount_ + size_t(a.symbolId)];
+      if (slot == kNone) slot = kind | a.target;  // the first action for a symbol counts
+    }
+  }
+  size_t lengths = 0;
+  for (const pellory::GoldRule& rule : lang.ruleTable) {
+    ruleHeads_.push_back(rule.symbolIndex);
+    lengths += rule.subSymbolIndices.size();
+  }
+  initialDfa_ = lang.initialDFAState;
+  initialLalr_ = lang.initialLALRState;
+  eof_ = lang.eofSymbolIndex;
+  reductionSlack_ = lengths + lang.ruleTable.size() * states + 1;
+  usable_ = true;
+}
+
+// Longest match, as the tokeniser makes tokens (note [longest match] in lexer.cpp); a
+// token that no accepting state ends is an error token.
+FastConditionPath::Token FastConditionPath::nextToken(std::string_view text, size_t& pos) const {
+  const size_t start = pos;
+  int32_t state = initialDfa_;
+  int32_t acceptSymbol = -1;
+  size_t acceptEnd = start;
+  for (size_t p = start; p < text.size(); ++p) {
+    state = dfa_.target(state, static_cast<unsigned char>(text[p]));
+    if (state == pellory::CompactDfa::kNoEdge) break;
+    int32_t accepted = dfa_.acceptSymbol(state);
+    if (accepted >= 0) {
+      acceptSymbol = accepted;
+      acceptEnd = p + 1;
+    }
+  }
+  if (acceptSymbol < 0) return Token{-1, uint32_t(start), uint32_t(start)};
+  pos = acceptEnd;
+  return Token{acceptSymbol, uint32_t(start), uint32_t(acceptEnd)};
+}
+
+// Standard LR driving with the state stack `states` (its top is the current state) and
+// the machine's value stack beside it, one value per state above the initial one.
+FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
+                                                  const DefineTable& defines,
+                                                  ConditionMachine& machine,
+                                                  std::vector<int32_t>& states) const {
+  assert(usable_);
+  machine.start(rules_, defines);
+  states.clear();
+  states.push_back(initialLalr_);
+  size_t pos = 0;
+  auto next = [&]() -> Token {
+    for (;;) {
+      if (pos >= text.size()) return Token{eof_, uint32_t(pos), uint32_t(pos)};
+      Token token = nextToken(text, pos);
+      if (token.symbol < 0 || !skipped_[size_t(token.symbol)]) return token;
+    }
+  };
+  Token token = next();
+  size_t reductions = 0;  // since the last shift
+  size_t bound = reductionSlack_;
+  for (;;) {
+    if (token.symbol < 0) return Outcome::Invalid;
+    const int32_t a = action(states.back(), token.symbol);
+    if (a == kNone) return Outcome::Invalid;
+    const int32_t target = a & kTargetMask;
+    switch (a & kKindMask) {
+      case kShift:
+        if (!machine.shift(token.symbol, text.substr(token.start, token.end - token.start))) {
+          return Outcome::Invalid;
+        }
+        states.push_back(target);
+        token = next();
+        reductions = 0;
+        bound = states.size() + reductionSlack_;
+        break;
+      case kReduce: {
+        const size_t length = rules_.lengths[size_t(target)];
+        if (states.size() <= length || ++reductions > bound) return Outcome::Invalid;
+        states.resize(states.size() - length);
+        machine.reduce(target);
+        const int32_t jump = action(states.back(), ruleHeads_[size_t(target)]);
+        if ((jump & kKindMask) != kGoto || jump == kNone) return Outcome::Invalid;
+        states.push_back(jump & kTargetMask);
+        break;
+      }
+      case kAccept:
+        if (!machine.succeeded()) return Outcome::EvaluationError;
+        return machine.truth() ? Outcome::True : Outcome::False;
+      default:
+        return Outcome::Invalid;
+    }
+  }
+}
+
+}  // namespace ondrel

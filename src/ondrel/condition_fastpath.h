@@ -1,0 +1,65 @@
+#pragma once
+// The condition path for every condition that is valid: tokenised on the compiled DFA and
+// evaluated during the LALR parse on the value stack (note [value stack]) — no tokens or
+// tree nodes are made, no text is copied, nothing recurses. Whatever it cannot decide
+// itself (a syntax error, an evaluation error) it reports as such, and the caller takes the
+// tree path for the exact message.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ondrel/condition_machine.h"
+#include "ondrel/condition_rules.h"
+#include "pellory/lang.h"
+#include "pellory/lexer.h"
+
+namespace ondrel {
+
+class FastConditionPath {
+ public:
+  enum class Outcome : uint8_t {
+    True,
+    False,
+    EvaluationError,  // parses, but its evaluation fails
+    Invalid,          // an error token, a parse error or a bad escape
+  };
+
+  /// The tables for `lang`, whose rules `rules` maps. usable() is false for a grammar with
+  /// comment symbols or with tables this path does not take (the tree path handles those).
+  FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules);
+
+  bool usable() const { return usable_; }
+
+  /// Tokenises, parses and evaluates `text` with `defines`, using `machine` and `states` for
+  /// its stacks (kept by the caller so that their memory is reused).
+  Outcome run(std::string_view text, const DefineTable& defines, ConditionMachine& machine,
+              std::vector<int32_t>& states) const;
+
+ private:
+  struct Token {
+    int32_t symbol;  // -1: an error token
+    uint32_t start, end;
+  };
+  Token nextToken(std::string_view text, size_t& pos) const;
+  int32_t action(int32_t state, int32_t symbol) const {
+    return actions_[static_cast<size_t>(state) * symbolCount_ + static_cast<size_t>(symbol)];
+  }
+
+  // An action packed in one int: kind in the top bits, target below; kNone for no action.
+  static constexpr int32_t kNone = -1;
+  static constexpr int32_t kShift = 1 << 24, kReduce = 2 << 24, kGoto = 3 << 24,
+                           kAccept = 4 << 24, kKindMask = 0x7F << 24, kTargetMask = (1 << 24) - 1;
+
+  const ConditionRules& rules_;
+  pellory::CompactDfa dfa_;
+  std::vector<uint8_t> skipped_;     // by symbol: whitespace, passed over
+  std::vector<int32_t> actions_;     // state * symbolCount_ + symbol
+  std::vector<int32_t> ruleHeads_;   // by rule
+  size_t symbolCount_ = 0;
+  int32_t initialDfa_ = 0, initialLalr_ = 0, eof_ = 0;
+  size_t reductionSlack_ = 0;        // see run(): bounds the reductions between two shifts
+  bool usable_ = false;
+};
+
+}  // namespace ondrel

@@ -1,0 +1,221 @@
+#include "ondrel/condition_machine.h"
+
+#include "zorvik/error.h"
+
+namespace ondrel {
+
+// note [value stack]
+// An LALR parser shifts terminals and reduces rules in exactly the order a bottom-up walk of
+// the parse tree visits them, so a condition can be evaluated while it is parsed: beside
+// each entry of the parser's state stack sits a typed value (CondValue). A shift pushes the
+// terminal's value (an identifier's text, a literal's number or string; nothing for an
+// operator), and a reduction pops one value per symbol of its rule and pushes the rule's
+// result, computed by the operation the rule was mapped to at load (ConditionRules). No
+// tree is built, and values view the condition text and the define values, so the common
+// condition allocates nothing once the stacks have grown.
+//
+// haxe does not evaluate the right operand of && and || when the left one decides, and an
+// error there (a bad comparison, an invalid version) is then no error. Bottom-up, the right
+// operand is evaluated before the operator is reduced, so an evaluation error is not thrown
+// where it happens: it becomes an Error value, which every operation passes on (the first
+// operand's error first, as haxe evaluates left to right), and which && and || drop when
+// their left operand decides. Only an Error that reaches the root is the condition's error.
+// Syntax errors (a parse error, an unknown escape) are not values: they fail the condition
+// wherever it stands.
+
+bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
+  CondValue value;
+  switch (rules_->terminals[static_cast<size_t>(symbol)]) {
+    case CondTerminal::Ident:
+      value = CondValue::ofString(text, false);  // a name for now; Define looks it up
+      break;
+    case CondTerminal::Number: {
+      double number = 0;
+      stringToNumber(text, number);  // the grammar's number forms all read
+      value = CondValue::ofNumber(number, true);
+      break;
+    }
+    case CondTerminal::String: {
+      std::string_view inside = text.substr(1, text.size() - 2);
+      if (inside.find('\\') != std::string_view::npos) {
+        std::string bad;
+        if (!unescapeLiteral(inside, scratch_, bad)) {
+          syntaxError_ = "Invalid escape sequence " + bad;
+          return false;
+        }
+        cooked_.push_back(scratch_);
+        inside = cooked_.back();
+      }
+      value = CondValue::ofString(inside, false);
+      break;
+    }
+    case CondTerminal::Other:
+      break;
+  }
+  values_.push_back(value);
+  return true;
+}
+
+void ConditionMachine::reduce(int32_t rule) {
+  const CondOp op = rules_->ops[static_cast<size_t>(rule)];
+  const size_t length = rules_->lengths[static_cast<size_t>(rule)];
+  CondValue* v = values_.data() + (values_.size() - length);  // the rule's symbols
+  CondValue result;
+  switch (op) {
+    case CondOp::Pass:
+      result = v[0];
+      break;
+    case CondOp::Group:
+      result = v[1];
+      result.numberLiteral = false;  // -(1) is no literal
+      break;
+    case CondOp::Or:
+    case CondOp::And: {
+      const CondValue& left = v[0];
+      const CondValue& right = v[2];
+      if (left.kind == CondValue::Kind::Error) {
+        result = left;
+      } else if (isTrue(left) == (op == CondOp::Or)) {
+        result = CondValue::ofBool(op == CondOp::Or);  // decided: the right side is not looked at
+      } else if (right.kind == CondValue::Kind::Error) {
+        result = right;
+      } else {
+        result = CondValue::ofBool(isTrue(right));
+      }
+      break;
+    }
+    case CondOp::Equal:
+    case CondOp::NotEqual:
+    case CondOp::Less:
+    case CondOp::LessEqual:
+    case CondOp::Greater:
+    case CondOp::GreaterEqual:
+      result = compare(op, v[0], v[2]);
+      break;
+    case CondOp::Arithmetic:
+      result = v[0].kind == CondValue::Kind::Error   ? v[0]
+               : v[2].kind == CondValue::Kind::Error ? v[2]
+                                                     : fail(EvalErrorKind::UnsupportedOperation);
+      break;
+    case CondOp::Not:
+      result = v[1].kind == CondValue::Kind::Error ? v[1] : CondValue::ofBool(!isTrue(v[1]));
+      break;
+    case CondOp::Negate:
+      if (v[1].kind == CondValue::Kind::Number && v[1].numberLiteral) {
+        result = CondValue::ofNumber(-v[1].number, true);
+      } else {
+        result = fail(EvalErrorKind::InvalidCondition);  // haxe does not look at the operand
+      }
+      break;
+    case CondOp::Define: {
+      const std::string* value = defines_->find(v[0].text);
+      result = value == nullptr ? CondValue::null() : CondValue::ofString(*value, false);
+      break;
+    }
+    case CondOp::StringLiteral:
+    case CondOp::NumberLiteral:
+      result = v[0];
+      break;
+    case CondOp::Call:
+      result = call(v[0].text, v[2]);
+      break;
+  }
+  values_.resize(values_.size() - length);
+  values_.push_back(result);
+}
+
+CondValue ConditionMachine::fail(EvalErrorKind kind, std::string first, std::string second) {
+  errors_.push_back(EvalError{kind, std::move(first), std::move(second)});
+  return CondValue::ofError(static_cast<uint32_t>(errors_.size() - 1));
+}
+
+CondValue ConditionMachine::call(std::string_view callee, const CondValue& argument) {
+  if (callee != "version") return fail(EvalErrorKind::InvalidCondition);
+  SemVersion version;
+  if (!parseVersion(argument.text, version)) {
+    return fail(EvalErrorKind::InvalidVersion, std::string(argument.text));
+  }
+  return CondValue::ofVersion(argument.text);
+}
+
+std::string ConditionMachine::describe(const CondValue& v) const {
+  switch (v.kind) {
+    case CondValue::Kind::Null:
+      return "null";
+    case CondValue::Kind::Bool:
+      return v.boolean ? "boolean true" : "boolean false";
+    case CondValue::Kind::Number:
+      return "float " + numberText(v.number);
+    case CondValue::Kind::String:
+      return "string \"" + std::string(v.text) + "\"";
+    case CondValue::Kind::Version: {
+      SemVersion version;
+      parseVersion(v.text, version);
+      return "version " + versionText(version);
+    }
+    case CondValue::Kind::Error:
+      break;
+  }
+  return "error";
+}
+
+// haxe's comparison: a null operand makes every comparison false; numbers, strings (byte
+// by byte) and booleans compare among themselves; a string meets a number as a number and
+// a version as a version, and fails when it reads as neither; a version meets nothing else;
+// any other pair is false.
+CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondValue& b) {
+  using Kind = CondValue::Kind;
+  if (a.kind == Kind::Error) return a;
+  if (b.kind == Kind::Error) return b;
+  if (a.kind == Kind::Null || b.kind == Kind::Null) return CondValue::ofBool(false);
+  int order = 0;
+  if (a.kind == b.kind && a.kind != Kind::Version) {
+    switch (a.kind) {
+      case Kind::Number:
+        order = compareNumbers(a.number, b.number);
+        break;
+      case Kind::String: {
+        int c = a.text.compare(b.text);
+        order = c < 0 ? -1 : c > 0 ? 1 : 0;
+        break;
+      }
+      default:  // Bool
+        order = int(a.boolean) - int(b.boolean);
+        break;
+    }
+  } else if ((a.kind == Kind::String && b.kind == Kind::Number) ||
+             (a.kind == Kind::Number && b.kind == Kind::String)) {
+    double x = a.number, y = b.number;
+    bool read = a.kind == Kind::String ? stringToNumber(a.text, x) : stringToNumber(b.text, y);
+    if (!read) return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
+    order = compareNumbers(x, y);
+  } else if (a.kind == Kind::Version || b.kind == Kind::Version) {
+    const CondValue& other = a.kind == Kind::Version ? b : a;
+    if (other.kind != Kind::Version && other.kind != Kind::String) {
+      return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
+    }
+    SemVersion x, y;
+    if (!parseVersion(a.text, x)) return fail(EvalErrorKind::InvalidVersion, std::string(a.text));
+    if (!parseVersion(b.text, y)) return fail(EvalErrorKind::InvalidVersion, std::string(b.text));
+    order = compareVersions(x, y);
+  } else {
+    return CondValue::ofBool(false);  // a boolean against a number or a string
+  }
+  switch (op) {
+    case CondOp::Equal: return CondValue::ofBool(order == 0);
+    case CondOp::NotEqual: return CondValue::ofBool(order != 0);
+    case CondOp::Less: return CondValue::ofBool(order < 0);
+    case CondOp::LessEqual: return CondValue::ofBool(order <= 0);
+    case CondOp::Greater: return CondValue::ofBool(order > 0);
+    default: return CondValue::ofBool(order >= 0);
+  }
+}
+
+std::string ConditionMachine::evaluationError() const {
+  if (values_.size() != 1 || values_[0].kind != CondValue::Kind::Error) {
+    return "Internal Error: the condition left no value";
+  }
+  return evalErrorMessage(errors_[values_[0].error]);
+}
+
+}  // namespace ondrel
