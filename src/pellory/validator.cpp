@@ -19,6 +19,16 @@ constexpr int32_t kNoSymbol = -1;
 
 bool inside(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
+// The name of an action kind of 1..4.
+const char* actionName(Action type) {
+  switch (type) {
+    case Action::Shift: return "Shift";
+    case Action::Reduce: return "Reduce";
+    case Action::Goto: return "Goto";
+    default: return "Accept";
+  }
+}
+
 class Validator {
  public:
   explicit Validator(const GoldFile& t) : t_(t) {}
@@ -249,13 +259,13 @@ class Validator {
             badAction(s, a, zorvik::format("has kind {}, expected 1 to 4", type));
         }
         if (!fits) {
-          badAction(s, a, zorvik::format("of kind {} is on symbol {} of kind {}", type,
+          badAction(s, a, zorvik::format("({}) is on symbol {} of kind {}", actionName(action.type),
                                          symbolName(action.symbolId), kindName(action.symbolId)));
         }
         if (targets == SIZE_MAX) continue;
         if (!inside(action.target, targets)) {
-          badAction(s, a, zorvik::format("of kind {} leads to {} #{}, expected < {}", type,
-                                         targetName, action.target, targets));
+          badAction(s, a, zorvik::format("({}) leads to {} #{}, expected < {}",
+                                         actionName(action.type), targetName, action.target, targets));
         }
         if (action.type == Action::Reduce) continue;
         // Shift and Goto: an edge into `target`.

@@ -43,7 +43,8 @@
 namespace pellory {
 
 /// Checks `tables` as the note above describes. Throws zorvik::Error naming the record, the
-/// entry and the defect ("LALRStates entry #4: action 2 shifts to state 40, expected < 12").
+/// entry and the defect ("LALRStates entry #4: action 2 (Shift) leads to state #40, expected
+/// < 12").
 /// The reader wraps that error in the load error; a caller checking tables of its own gets
 /// it unwrapped.
 void validateTables(const GoldFile& tables);

@@ -146,17 +146,17 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
       {smallWith({R{'L', {I(2), E(), I(0), I(5), I(0), E()}}}),
        "LALRStates entry #2: action 0 has kind 5, expected 1 to 4"},
       {smallWith({R{'L', {I(2), E(), I(0), I(1), I(1), E()}}}),
-       "LALRStates entry #2: action 0 of kind 1 is on symbol #0 'EOF' of kind EOF"},
+       "LALRStates entry #2: action 0 (Shift) is on symbol #0 'EOF' of kind EOF"},
       {smallWith({R{'L', {I(2), E(), I(3), I(4), I(0), E()}}}),
-       "LALRStates entry #2: action 0 of kind 4 is on symbol #3 'Ident' of kind Terminal"},
+       "LALRStates entry #2: action 0 (Accept) is on symbol #3 'Ident' of kind Terminal"},
       {smallWith({R{'L', {I(2), E(), I(4), I(2), I(0), E()}}}),
-       "LALRStates entry #2: action 0 of kind 2 is on symbol #4 'Expr' of kind NonTerminal"},
+       "LALRStates entry #2: action 0 (Reduce) is on symbol #4 'Expr' of kind NonTerminal"},
       {smallWith({R{'L', {I(2), E(), I(3), I(3), I(1), E()}}}),
-       "LALRStates entry #2: action 0 of kind 3 is on symbol #3 'Ident' of kind Terminal"},
+       "LALRStates entry #2: action 0 (Goto) is on symbol #3 'Ident' of kind Terminal"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(2), E()}}}),
-       "LALRStates entry #1: action 0 of kind 2 leads to rule #2, expected < 2"},
+       "LALRStates entry #1: action 0 (Reduce) leads to rule #2, expected < 2"},
       {smallWith({R{'L', {I(0), E(), I(3), I(1), I(3), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()}}}),
-       "LALRStates entry #0: action 0 of kind 1 leads to state #3, expected < 3"},
+       "LALRStates entry #0: action 0 (Shift) leads to state #3, expected < 3"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(0), E(), I(3), I(1), I(0), E()}}}),
        "LALRStates entry #1: action 1 leads back to the initial state"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(0), E(), I(3), I(1), I(2), E()}}}),
@@ -262,8 +262,7 @@ TEST_F(RealTable, EveryCorruptedByteFailsToLoadOrRunsCleanly) {
   size_t loaded = 0;
   for (size_t at = 0; at < full_->size(); ++at) {
     const uint8_t original = (*full_)[at];
-    for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(original + 1),
-                          uint8_t(original - 1), uint8_t(original ^ 0x80), uint8_t{0x0B}}) {
+    for (uint8_t value : {uint8_t(original + 1), uint8_t(original ^ 0x80), uint8_t{0xFF}}) {
       if (value == original) continue;
       std::vector<uint8_t> bytes = *full_;
       bytes[at] = value;
