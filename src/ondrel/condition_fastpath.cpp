@@ -48,8 +48,10 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
     }
   }
   size_t lengths = 0;
-  for (const pellory::GoldRule& rule : lang.ruleTable) {
-    ruleHeads_.push_back(rule.symbolIndex);
+  for (size_t r = 0; r < lang.ruleTable.size(); ++r) {
+    const pellory::GoldRule& rule = lang.ruleTable[r];
+    if (rule.symbolIndex < 0 || size_t(rule.symbolIndex) >= symbolCount_) return;
+    rulesByIndex_.push_back(Rule{rule.symbolIndex, rules.lengths[r], rules.ops[r] == CondOp::Pass});
     lengths += rule.subSymbolIndices.size();
   }
   initialDfa_ = lang.initialDFAState;
@@ -81,15 +83,18 @@ FastConditionPath::Token FastConditionPath::nextToken(std::string_view text, siz
 }
 
 // Standard LR driving with the state stack `states` (its top is the current state) and
-// the machine's value stack beside it, one value per state above the initial one.
+// the machine's value stack beside it, one value per state above the initial one. The
+// stack lives in `states`, grown ahead; `top` indexes its last entry.
 FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
                                                   const DefineTable& defines,
                                                   ConditionMachine& machine,
                                                   std::vector<int32_t>& states) const {
   assert(usable_);
   machine.start(rules_, defines);
-  states.clear();
-  states.push_back(initialLalr_);
+  if (states.size() < 64) states.resize(64);
+  int32_t* stack = states.data();
+  size_t top = 0;
+  stack[0] = initialLalr_;
   size_t pos = 0;
   auto next = [&]() -> Token {
     for (;;) {
@@ -103,7 +108,7 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
   size_t bound = reductionSlack_;
   for (;;) {
     if (token.symbol < 0) return Outcome::Invalid;
-    const int32_t a = action(states.back(), token.symbol);
+    const int32_t a = action(stack[top], token.symbol);
     if (a == kNone) return Outcome::Invalid;
     const int32_t target = a & kTargetMask;
     switch (a & kKindMask) {
@@ -111,19 +116,27 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
         if (!machine.shift(token.symbol, text.substr(token.start, token.end - token.start))) {
           return Outcome::Invalid;
         }
-        states.push_back(target);
+        if (++top == states.size()) {
+          states.resize(states.size() * 2);
+          stack = states.data();
+        }
+        stack[top] = target;
         token = next();
         reductions = 0;
-        bound = states.size() + reductionSlack_;
+        bound = top + reductionSlack_;
         break;
       case kReduce: {
-        const size_t length = rules_.lengths[size_t(target)];
-        if (states.size() <= length || ++reductions > bound) return Outcome::Invalid;
-        states.resize(states.size() - length);
-        machine.reduce(target);
-        const int32_t jump = action(states.back(), ruleHeads_[size_t(target)]);
-        if ((jump & kKindMask) != kGoto || jump == kNone) return Outcome::Invalid;
-        states.push_back(jump & kTargetMask);
+        const Rule& rule = rulesByIndex_[size_t(target)];
+        if (top < rule.length || ++reductions > bound) return Outcome::Invalid;
+        if (rule.length == 0 && top + 1 == states.size()) {
+          states.resize(states.size() * 2);
+          stack = states.data();
+        }
+        top = top - rule.length;
+        if (!rule.unit) machine.reduce(target);  // a unit rule leaves the value as it is
+        const int32_t jump = action(stack[top], rule.head);
+        if (jump == kNone || (jump & kKindMask) != kGoto) return Outcome::Invalid;
+        stack[++top] = jump & kTargetMask;
         break;
       }
       case kAccept:

@@ -55,7 +55,12 @@ class FastConditionPath {
   pellory::CompactDfa dfa_;
   std::vector<uint8_t> skipped_;     // by symbol: whitespace, passed over
   std::vector<int32_t> actions_;     // state * symbolCount_ + symbol
-  std::vector<int32_t> ruleHeads_;   // by rule
+  struct Rule {
+    int32_t head;    // symbol index of the nonterminal it makes
+    uint8_t length;  // symbols on its right-hand side
+    bool unit;       // maps to CondOp::Pass: the value stays, only the state changes
+  };
+  std::vector<Rule> rulesByIndex_;   // by rule index
   size_t symbolCount_ = 0;
   int32_t initialDfa_ = 0, initialLalr_ = 0, eof_ = 0;
   size_t reductionSlack_ = 0;        // see run(): bounds the reductions between two shifts

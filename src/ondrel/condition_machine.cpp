@@ -58,6 +58,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
 
 void ConditionMachine::reduce(int32_t rule) {
   const CondOp op = rules_->ops[static_cast<size_t>(rule)];
+  if (op == CondOp::Pass) return;  // <A> ::= <B>: the value stays as it is
   const size_t length = rules_->lengths[static_cast<size_t>(rule)];
   CondValue* v = values_.data() + (values_.size() - length);  // the rule's symbols
   CondValue result;
@@ -120,8 +121,8 @@ void ConditionMachine::reduce(int32_t rule) {
       result = call(v[0].text, v[2]);
       break;
   }
-  values_.resize(values_.size() - length);
-  values_.push_back(result);
+  values_.resize(values_.size() - length + 1);
+  values_.back() = result;
 }
 
 CondValue ConditionMachine::fail(EvalErrorKind kind, std::string first, std::string second) {

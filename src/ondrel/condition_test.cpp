@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "ondrel/defines.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
+#include "pellory/lang.h"
 #include "zorvik/error.h"
 
 namespace ondrel {
@@ -230,6 +232,37 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
   }
 }
 
+// Each rule of the grammar is mapped to an operation once, at load; a grammar with a rule
+// of unknown shape, or without a shape the evaluator needs, does not load.
+TEST(ConditionRulesTest, AGrammarWithoutTheNeededShapesFailsToLoad) {
+  auto language = [](std::vector<pellory::GoldRule> rules) {
+    pellory::GoldFile file;
+    file.symbolTable = {{u"EOF", pellory::GoldSymbolType::Eof, 0},
+                        {u"Error", pellory::GoldSymbolType::Error, 1},
+                        {u"Ident", pellory::GoldSymbolType::Terminal, 2},
+                        {u"S", pellory::GoldSymbolType::NonTerminal, 3}};
+    file.ruleTable = std::move(rules);
+    return pellory::GoldLanguage("small.cgt", std::move(file));
+  };
+  auto messageOf = [](const pellory::GoldLanguage& lang) -> std::string {
+    try {
+      ConditionRules::fromLanguage(lang);
+    } catch (const zorvik::Error& e) {
+      return e.what();
+    }
+    return "loaded";
+  };
+  EXPECT_EQ(messageOf(language({{3, {2}}})),
+            "The condition grammar 'small.cgt' lacks a rule for <operand> '||' <operand>");
+  EXPECT_EQ(messageOf(language({{3, {2}}, {3, {2, 2}}})),
+            "The condition grammar 'small.cgt' has a rule the evaluator does not know: <S> ::= "
+            "'Ident' 'Ident'");
+
+  useTestGrammar();
+  const pellory::GoldLanguage& expr = *conditionEngine().exprLanguage;
+  EXPECT_EQ(ConditionRules::fromLanguage(expr).ops.size(), expr.ruleTable.size());
+}
+
 TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval(" AB ", {"AB"}));
   EXPECT_FALSE(eval(" AB ", {"nAB"}));
@@ -303,6 +336,115 @@ TEST_F(Condition, MalformedConditionsCarryTheirError) {
   }
   // The shared tokeniser and parser start afresh for the next condition.
   EXPECT_TRUE(eval(" (AB)", {"AB"}));
+}
+
+namespace {
+
+// A random condition: from the grammar (mostly valid, with values that make comparisons and
+// versions fail now and then), or a soup of tokens and junk (mostly invalid).
+class ConditionGenerator {
+ public:
+  explicit ConditionGenerator(uint32_t seed) : random_(seed) {}
+
+  std::string next() {
+    std::string text = " ";
+    if (pick(4) == 0) {
+      size_t n = 1 + pick(12);
+      for (size_t i = 0; i < n; ++i) text += oneOf(kSoup) + std::string(pick(2), ' ');
+    } else {
+      text += "(";
+      expression(text, 0);
+      text += ")";
+    }
+    return text;
+  }
+
+ private:
+  static constexpr const char* kAtoms[] = {
+      "a", "b", "x", "n", "v", "my_flag", "true", "false", "1", "0", "5", "0x10", "1.5", ".5",
+      "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "version(\"1.2.3\")",
+      "version(\"1.2\")", "version('4.0.0-rc.1')", "f(\"1\")"};
+  static constexpr const char* kBinary[] = {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-",
+                                            "*", "&", "|"};
+  static constexpr const char* kSoup[] = {"a", "b", "5", "\"s\"", "(", ")", "!", "-", "||", "&&",
+                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open"};
+
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  template <size_t N>
+  std::string oneOf(const char* const (&items)[N]) {
+    return items[pick(N)];
+  }
+  void expression(std::string& text, int depth) {
+    switch (depth > 4 ? 0 : pick(5)) {
+      case 0:
+      case 1:
+        text += oneOf(kAtoms);
+        break;
+      case 2:
+        text += pick(3) == 0 ? "-" : "!";
+        expression(text, depth + 1);
+        break;
+      case 3:
+        text += "(";
+        expression(text, depth + 1);
+        text += ")";
+        break;
+      default:
+        expression(text, depth + 1);
+        text += std::string(pick(2), ' ') + oneOf(kBinary) + std::string(pick(2), ' ');
+        expression(text, depth + 1);
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+// What a path makes of a condition: its value, or the message of its failure, and whether
+// that failure is one of evaluation.
+std::string outcomeOf(const std::function<bool(bool)>& evaluate) {
+  try {
+    bool value = evaluate(true);
+    return value ? "true" : "false";
+  } catch (const ConditionalExpressionException& e) {
+    bool syntax = false;
+    try {
+      evaluate(false);
+    } catch (const ConditionalExpressionException&) {
+      syntax = true;
+    }
+    return std::string(syntax ? "syntax: " : "evaluation: ") + e.what();
+  }
+}
+
+}  // namespace
+
+// The fast path and the tree path agree on every condition: the same value, and where the
+// fast path fails, the tree path fails the same way (a syntax error, or an evaluation error).
+TEST_F(Condition, FastPathAgreesWithTheTree) {
+  ASSERT_TRUE(conditionEngine().fastPath) << "the condition grammar should take the fast path";
+  processor.defines = {"a", "x=abc", "v=1.2.3", "n=5", "my-flag", "b=0"};
+  processor.indexDefines();
+  DefineTable defines(processor.defines);
+  ConditionMachine machine;
+  std::vector<int32_t> states;
+  ConditionGenerator generator(20261224);
+  size_t outcomes[3] = {};  // true or false, evaluation errors, syntax errors
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = generator.next();
+    using Outcome = FastConditionPath::Outcome;
+    Outcome outcome = conditionEngine().fastPath->run(text, defines, machine, states);
+    std::string fast = outcome == Outcome::True    ? "true"
+                       : outcome == Outcome::False ? "false"
+                       : outcome == Outcome::Invalid ? "syntax"
+                                                     : "evaluation";
+    std::string tree = outcomeOf([&](bool e) { return processor.evaluateConditionByTree(text, e); });
+    ASSERT_EQ(fast, tree.substr(0, tree.find(':'))) << text << "\n" << tree;
+    // The program's answer: the fast path's value, or the tree path's exact failure.
+    ASSERT_EQ(outcomeOf([&](bool e) { return processor.evaluateCondition(text, e); }), tree);
+    ++outcomes[outcome == Outcome::Invalid ? 2 : outcome == Outcome::EvaluationError ? 1 : 0];
+  }
+  // The generator reaches every kind of outcome.
+  for (size_t kind = 0; kind < 3; ++kind) EXPECT_GT(outcomes[kind], 1000u) << kind;
 }
 
 // A million nested parentheses evaluate on both paths without recursion.

@@ -108,7 +108,12 @@ bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) 
     }
     if (outcome == Outcome::EvaluationError && !evaluate) return false;
   }
-  // The tree path: every failure with its exact message.
+  return evaluateConditionByTree(conditionText, evaluate);  // for the exact message
+}
+
+bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {
+  if (!definesIndexed_) indexDefines();
+  ConditionWorkspace& workspace = conditionWorkspace();
   std::shared_ptr<TokGold> root;
   try {
     root = parseCondition(conditionText);

@@ -131,6 +131,7 @@ class GoldLexer::Run {
   int32_t lineOf(size_t start) const;
   void makeToken(size_t start, size_t end, const GoldSymbol& symbol, GoldCommentType startMode);
   void appendToken(TokGoldPtr token);
+  void trace(std::string_view text, const GoldSymbol& symbol, GoldCommentType startMode);
   void closeOpenError();
 
   const CompactDfa* compact_;  // for a DFA too large for the language's byte table, or null
@@ -271,24 +272,10 @@ int32_t GoldLexer::Run::lineOf(size_t start) const {
 void GoldLexer::Run::makeToken(size_t start, size_t end, const GoldSymbol& symbol,
                                GoldCommentType startMode) {
   std::string_view text(src_.data() + start, end - start);
-  switch (symbol.type) {
-    case GoldSymbolType::Error:
-      if (startMode == GoldCommentType::None) {
-        lexer_.errorText_ += text;
-        lexer_.fullTrace_ += text;
-      }
-      break;
-    case GoldSymbolType::Whitespace:
-      lexer_.tokenTrace_ += text;
-      lexer_.fullTrace_ += text;
-      break;
-    default:
-      for (std::string* trace : {&lexer_.tokenTrace_, &lexer_.fullTrace_}) {
-        *trace += "[:";
-        *trace += text;
-        *trace += ":]";
-      }
+  if (symbol.type == GoldSymbolType::Error && startMode == GoldCommentType::None) {
+    lexer_.errorText_ += text;
   }
+  if (lexer_.tracing_) trace(text, symbol, startMode);
 
   if (symbol.type == GoldSymbolType::Error) {
     if (error_.open) {
@@ -318,6 +305,25 @@ void GoldLexer::Run::makeToken(size_t start, size_t end, const GoldSymbol& symbo
     mode_ = GoldCommentType::Line;
   } else if (startMode == GoldCommentType::Block && symbol.type == GoldSymbolType::CommentEnd) {
     mode_ = GoldCommentType::None;
+  }
+}
+
+void GoldLexer::Run::trace(std::string_view text, const GoldSymbol& symbol,
+                           GoldCommentType startMode) {
+  switch (symbol.type) {
+    case GoldSymbolType::Error:
+      if (startMode == GoldCommentType::None) lexer_.fullTrace_ += text;
+      break;
+    case GoldSymbolType::Whitespace:
+      lexer_.tokenTrace_ += text;
+      lexer_.fullTrace_ += text;
+      break;
+    default:
+      for (std::string* trace : {&lexer_.tokenTrace_, &lexer_.fullTrace_}) {
+        *trace += "[:";
+        *trace += text;
+        *trace += ":]";
+      }
   }
 }
 

@@ -74,14 +74,19 @@ class GoldLexer {
   const std::string& source() const { return source_; }
   /// Diagnostics of the latest run: the text of the error tokens read outside comments.
   const std::string& errorText() const { return errorText_; }
-  /// Diagnostics: every token but error tokens, whitespace as it is, others as "[:text:]".
+  /// Turns the two traces below on or off (off at first: nothing is built per token then).
+  void setTracing(bool on) { tracing_ = on; }
+  /// Diagnostics while tracing: every token but error tokens, whitespace as it is, others as
+  /// "[:text:]"; empty otherwise.
   const std::string& tokenTrace() const { return tokenTrace_; }
-  /// Diagnostics: the pieces of errorText() and tokenTrace() interleaved in token order.
+  /// Diagnostics while tracing: the pieces of errorText() and tokenTrace() interleaved in
+  /// token order; empty otherwise.
   const std::string& fullTrace() const { return fullTrace_; }
 
  private:
   class Run;  // the state of one lex() call; lexer.cpp
 
+  bool tracing_ = false;
   std::string errorText_;
   std::string tokenTrace_;
   std::string fullTrace_;

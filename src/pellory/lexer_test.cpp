@@ -97,8 +97,13 @@ TEST(GoldLexer, CountsAndDescribesErrorsOutsideComments) {
   EXPECT_EQ(lexer.errorMessage(), "");
 }
 
-TEST(GoldLexer, Traces) {
+TEST(GoldLexer, TracesOnlyWhenAskedTo) {
   GoldLexer lexer;
+  lexer.lex("a $ (", logicLanguage(), "");
+  EXPECT_EQ(lexer.tokenTrace(), "");
+  EXPECT_EQ(lexer.fullTrace(), "");
+  EXPECT_EQ(lexer.errorText(), "$");
+  lexer.setTracing(true);
   lexer.lex("a $ (", logicLanguage(), "");
   EXPECT_EQ(lexer.tokenTrace(), "[:a:]  [:(:][::]");
   EXPECT_EQ(lexer.errorText(), "$");
@@ -240,6 +245,64 @@ TEST(GoldLexer, TableIndexOutsideItsTableIsAnError) {
   GoldLanguage badTarget("hand", std::move(file));
   EXPECT_EQ(describe(lexer.lex("bb", badTarget, "")), "X'b'0-1 X'b'1-2 EOF''2-2");
   EXPECT_THROW(lexer.lex("ba", badTarget, ""), std::out_of_range);
+}
+
+// A DFA too large for the language's byte table is tabulated by byte classes: tokens come
+// out as the edge scan makes them. 20,000 states in a chain, each with edges for 'a' (on)
+// and, in every tenth, 'b' (back to the start), every state accepting.
+TEST(GoldLexer, TabulatesADfaOfAnySize) {
+  GoldFile file;
+  file.symbolTable = {{u"EOF", GoldSymbolType::Eof, 0},
+                      {u"Error", GoldSymbolType::Error, 1},
+                      {u"X", GoldSymbolType::Terminal, 2}};
+  file.characterSetTable = {{u"a"}, {u"b"}, {u"ab"}};
+  const int32_t states = 20000;
+  for (int32_t i = 0; i < states; ++i) {
+    GoldDFAState state{i > 0, 2, {}};
+    if (i + 1 < states) state.edges.push_back({0, i + 1});
+    if (i % 10 == 5) state.edges.push_back({2, 1});  // 'a' taken above: only 'b' is left
+    file.dfaTable.push_back(state);
+  }
+  GoldLanguage lang("hand", std::move(file));
+  ASSERT_TRUE(lang.dfaByteTargets.empty());
+  CompactDfa dfa(lang);
+  ASSERT_TRUE(dfa.valid());
+  EXPECT_EQ(dfa.classCount(), 3u);  // 'a', 'b' and every other byte
+  EXPECT_EQ(dfa.target(5, 'b'), 1);
+  EXPECT_EQ(dfa.target(5, 'a'), 6);
+  EXPECT_EQ(dfa.target(6, 'b'), CompactDfa::kNoEdge);
+  EXPECT_EQ(dfa.acceptSymbol(0), -1);
+  EXPECT_EQ(dfa.acceptSymbol(7), 2);
+
+  GoldLexer lexer;
+  // Two tokens to the chain's end, then "aaaaab" (b from state 5 back to 1) and "aa", then
+  // "b" that no edge of state 0 takes.
+  std::string text = std::string(2 * (states - 1), 'a') + "aaaaabaab";
+  EXPECT_EQ(describe(lexer.lex(text, lang, "")),
+            "X'" + std::string(states - 1, 'a') + "'0-19999 X'" + std::string(states - 1, 'a') +
+                "'19999-39998 X'aaaaabaa'39998-40006 Error'b'40006-40007 EOF''40007-40007");
+}
+
+// The compact table answers what the edge scan answers, for every state and byte.
+TEST(GoldLexer, CompactDfaAgreesWithTheEdges) {
+  for (const GoldLanguage* lang : {&logicLanguage(), &commentLanguage(), &testing::exprLanguage()}) {
+    CompactDfa dfa(*lang);
+    ASSERT_TRUE(dfa.valid());
+    for (size_t state = 0; state < lang->dfaTable.size(); ++state) {
+      for (int c = 0; c < 256; ++c) {
+        int32_t expected = CompactDfa::kNoEdge;
+        for (const GoldDFAStateEdge& edge : lang->dfaTable[state].edges) {
+          const std::u16string& chars = lang->characterSetTable[size_t(edge.charSetIndex)].chars;
+          if (chars.find(char16_t(c)) != std::u16string::npos) {
+            expected = edge.targetDFAStateIndex;
+            break;
+          }
+        }
+        ASSERT_EQ(dfa.target(int32_t(state), static_cast<unsigned char>(c)), expected)
+            << state << " " << c;
+      }
+    }
+  }
 }
 
 // note [lexer oracle]
