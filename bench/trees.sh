@@ -34,6 +34,7 @@ for out in loop xargs; do
   (grep / "$work/list" || true) | sed 's|/[^/]*$||' | sort -u | (cd "$work/$out" && xargs -r mkdir -p)
 done
 cpus=$(nproc)
+load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")  # other work on the machine skews all three
 
 # Some files of the standard library stop with an error (conditions ondrel does not read, an
 # #error): every way runs them all and exits 1, hence -i.
@@ -47,14 +48,15 @@ hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/trees.json" \
 diff -r "$work/one" "$work/loop" >/dev/null && diff -r "$work/one" "$work/xargs" >/dev/null ||
   { echo "the outputs of the three ways differ" >&2; exit 1; }
 
-section=$(python3 - "$work/trees.json" "$tree" "$files" "$bytes" "$cpus" <<'PY'
+section=$(python3 - "$work/trees.json" "$tree" "$files" "$bytes" "$cpus" "$load" <<'PY'
 import json, sys
-data, tree, files, size, cpus = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+data, tree, files, size, cpus, load = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
 r = {x["command"]: x for x in data["results"]}
 one, loop, xargs = r["one call"], r["shell loop"], r[f"xargs -P{cpus}"]
 ms = lambda x: f"{x['mean'] * 1000:.1f} ± {x['stddev'] * 1000:.1f} ms"
 lines = [
-    f"{tree}: {files} files, {size / 1e6:.1f} MB, {cpus} cores; mean ± σ of {len(one['times'])} runs (hyperfine).",
+    f"{tree}: {files} files, {size / 1e6:.1f} MB, {cpus} cores (load average {load} at the start); "
+    f"mean ± σ of {len(one['times'])} runs (hyperfine).",
     "",
     "| Way | Time | Per file | One call is faster by |",
     "|---|---|---|---|",

@@ -47,20 +47,18 @@ inline bool isAsciiIdentChar(char c) {
 }
 inline bool isHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
-/// The defined names of a define list ("NAME" or "NAME=VALUE", a '-' in the name read as
-/// '_'), with whether the model may treat each as plainly true.
+/// The defined names of a define list: each entry "NAME" or "NAME=VALUE", a '-' in the name
+/// read as '_'. A defined name is true whatever its value ("", "0" and "false" included, as
+/// haxe 4.2.5 has it), an undefined one false.
 struct Defines {
-  std::vector<std::string> names;    // defined, with a value every reading counts as true
-  std::vector<std::string> unclear;  // defined with a value the model leaves to the engine
+  std::vector<std::string> names;
 
   explicit Defines(const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
-      size_t eq = entry.find('=');
-      std::string name = entry.substr(0, eq);
+      std::string name = entry.substr(0, entry.find('='));
       for (char& c : name)
         if (c == '-') c = '_';
-      bool plain = eq == std::string::npos && name == entry;
-      (plain ? names : unclear).push_back(name);
+      names.push_back(name);
     }
   }
 
@@ -68,8 +66,6 @@ struct Defines {
     // Names the condition language may give a meaning of its own.
     for (const char* word : {"true", "false", "null", "version"})
       if (ident == word) return Tri::Unknown;
-    for (const std::string& u : unclear)
-      if (u == ident) return Tri::Unknown;
     for (const std::string& n : names)
       if (n == ident) return Tri::Yes;
     return Tri::No;

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "ondrel/condition.h"
+#include "ondrel/defines.h"
+#include "ondrel/exceptions.h"
+#include "ondrel/lib.h"
 #include "pellory/file.h"
 #include "pellory/lang.h"
 #include "pellory/lexer.h"
@@ -44,6 +49,59 @@ void onFree(const volatile void* p) {
 // them (at most 32,767 entries in each of five tables).
 size_t memoryJustifiedBy(size_t size) { return 256 * size + (16u << 20); }
 
+const char* const kTexts[] = {
+    "", " (AB && !CD) || x.y ", "a\r\n/* b */ // c\n$",
+    "(version(\"4.1.0\") <= haxe_ver) == -1.5e3 'q'"};
+
+const char* const kConditions[] = {
+    " A", " !my_flag", " (A && !B || C)", " (n >= 5 && x == \"abc\")", " (v < version(\"1.3.0\"))",
+    " (x > 3)", " (-n < 2 || 'a' != b)", " (A B)", " ((A)", " (1 + 2)", " (x == version(\"z\"))"};
+
+// Which way a path answers `text`: "true", "false", "evaluation" or "syntax".
+std::string treeOutcome(ondrel::Ondrel& processor, const std::string& text) {
+  try {
+    return processor.evaluateConditionByTree(text, true) ? "true" : "false";
+  } catch (const ondrel::ConditionalExpressionException&) {
+  }
+  try {
+    processor.evaluateConditionByTree(text, false);
+  } catch (const ondrel::ConditionalExpressionException&) {
+    return "syntax";
+  }
+  return "evaluation";
+}
+
+// Both condition paths over `lang`, when it maps to the evaluator's operations.
+void compareConditionPaths(std::shared_ptr<const pellory::GoldLanguage> lang) {
+  try {
+    ondrel::initialiseConditions(std::move(lang));
+  } catch (const zorvik::Error&) {
+    return;  // not a condition grammar
+  }
+  ondrel::ConditionEngine& engine = ondrel::conditionEngine();
+  if (!engine.fastPath) return;
+  ondrel::Ondrel processor;
+  processor.defines = {"A", "C", "x=abc", "v=1.2.3", "n=5", "my-flag", "b="};
+  processor.indexDefines();
+  ondrel::DefineTable defines(processor.defines);
+  ondrel::ConditionMachine machine;
+  std::vector<int32_t> states;
+  using Outcome = ondrel::FastConditionPath::Outcome;
+  for (const char* text : kConditions) {
+    Outcome outcome = engine.fastPath->run(text, defines, machine, states);
+    const char* fast = outcome == Outcome::True    ? "true"
+                       : outcome == Outcome::False ? "false"
+                       : outcome == Outcome::Invalid ? "syntax"
+                                                     : "evaluation";
+    std::string tree = treeOutcome(processor, text);
+    if (tree != fast) {
+      std::fprintf(stderr, "condition '%s': the fast path says %s, the tree %s\n", text, fast,
+                   tree.c_str());
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,18 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   liveBytes = peakBytes = 0;
   counting = true;
+  std::shared_ptr<const pellory::GoldLanguage> lang;
   try {
-    pellory::GoldLanguage lang("fuzz.cgt", pellory::GoldFile::fromBytes(bytes));
-    counting = false;
-    pellory::GoldLexer lexer;
-    pellory::GoldParser parser;
-    for (const char* text : {"", " (AB && !CD) || x.y ", "a\r\n/* b */ // c\n$",
-                             "(version(\"4.1.0\") <= haxe_ver) == -1.5e3 'q'"}) {
-      try {
-        parser.parse(lexer.lex(text, lang, ""), lang, "", &lexer);
-      } catch (const zorvik::Error&) {
-      }
-    }
+    lang = std::make_shared<const pellory::GoldLanguage>("fuzz.cgt",
+                                                         pellory::GoldFile::fromBytes(bytes));
   } catch (const zorvik::Error&) {
   }
   counting = false;
@@ -74,5 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "loading %zu bytes held %zu bytes of memory\n", size, peakBytes);
     std::abort();
   }
+  if (!lang) return 0;
+  pellory::GoldLexer lexer;
+  pellory::GoldParser parser;
+  for (const char* text : kTexts) {
+    try {
+      parser.parse(lexer.lex(text, *lang, ""), *lang, "", &lexer);
+    } catch (const zorvik::Error&) {
+    }
+  }
+  compareConditionPaths(lang);
   return 0;
 }

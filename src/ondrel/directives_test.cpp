@@ -230,6 +230,9 @@ TEST_F(Directives, DeeplyNestedConditionAndBlocks) {
   blocks += "y";
   for (int i = 0; i < 100000; ++i) blocks += " #end";
   EXPECT_EQ(run(blocks, {"A"}).find('y'), 600000u);
+  std::string unselected = run(blocks, {});
+  EXPECT_EQ(unselected.size(), blocks.size());
+  EXPECT_EQ(unselected.find_first_not_of(' '), std::string::npos);
 }
 
 }  // namespace ondrel

@@ -72,6 +72,11 @@ TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFileKeepingItsModeAndLinks) {
   EXPECT_TRUE(S_ISLNK(modeOf("dangling.hx")));
   EXPECT_EQ(readFile(path("missing-target.hx")), "     \n    \n    \n");
 
+  std::string longest(255, 'n');  // the longest name a file can have
+  EXPECT_EQ(run({"a.hx", "/o:" + longest}).exitCode, 0);
+  EXPECT_EQ(readFile(path(longest)), "     \n    \n    \n");
+  ASSERT_EQ(::unlink(path(longest).c_str()), 0);
+
   mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(run({"a.hx", "/o:new.hx"}).exitCode, 0);

@@ -99,7 +99,8 @@ bool mayWrite(const std::string& path) {
 
 int createTemporaryBeside(const std::string& target, std::string& tempPath, int& slot) {
   std::string dir = parentOf(target);
-  std::string base = target.substr(target.find_last_of('/') + 1);
+  // Cut so that the temporary name stays within the system's limit for one name.
+  std::string base = target.substr(target.find_last_of('/') + 1).substr(0, 200);
   struct stat existing {};
   bool exists = ::stat(target.c_str(), &existing) == 0;
 
