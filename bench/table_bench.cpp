@@ -6,13 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "pellory/file.h"
 #include "pellory/lang.h"
 #include "pellory/pellory.h"
+#include "zorvik/readfile.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ void BM_LoadTableFile(benchmark::State& state) {
 }
 
 void BM_LoadTableBytes(benchmark::State& state) {
-  std::ifstream in(PELLORY_EXPR_CGT, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string file = zorvik::readWholeFile(PELLORY_EXPR_CGT, uint64_t{1} << 26);
+  const std::vector<uint8_t> bytes(file.begin(), file.end());
   for (auto _ : state) {
     pellory::GoldLanguage lang("expr.cgt", pellory::GoldFile::fromBytes(bytes));
     benchmark::DoNotOptimize(lang.lalrTable.data());

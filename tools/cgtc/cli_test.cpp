@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cgtc/compiler.h"
+#include "zorvik/readfile.h"
 
 namespace cgtc {
 namespace {
@@ -49,8 +50,7 @@ class CgtcFiles : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << text;
   }
   std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return zorvik::readWholeFile(path(name), uint64_t{1} << 26);
   }
 
   fs::path dir_;
