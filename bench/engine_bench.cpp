@@ -22,7 +22,9 @@
 #include "pellory/pellory.h"
 #include "zorvik/toplevel.h"
 
-// Every allocation of the process is counted.
+// Every allocation of the process is counted. (The replacements pair malloc with free;
+// GCC cannot see that they replace the global operators.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<uint64_t> allocations{0};
 void* operator new(std::size_t size) {
   ++allocations;

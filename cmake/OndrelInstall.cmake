@@ -2,6 +2,23 @@
 # lib/ondrel/ (the program finds lang/expr.cgt beside its real location), and bin/ondrel a
 # symbolic link to it. `cmake --install` and `cpack -G DEB` both use these rules.
 
+if(WIN32)
+  # Windows: ondrel.exe in bin with its lang folder beside it, as a ZIP archive.
+  install(TARGETS ondrel RUNTIME DESTINATION bin)
+  install(FILES ${PROJECT_BINARY_DIR}/lang/expr.cgt DESTINATION bin/lang)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME ondrel)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  include(CPack)
+  if(ONDREL_BUILD_TESTS)
+    add_test(NAME Install.RunsFromAnotherDirectory
+             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/install_windows_test.sh ${PROJECT_BINARY_DIR}
+                     ${PROJECT_SOURCE_DIR}/examples/Greeter.hx ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set_tests_properties(Install.RunsFromAnotherDirectory PROPERTIES TIMEOUT 300)
+  endif()
+  return()
+endif()
+
 set(ONDREL_PRIVATE_DIR lib/ondrel)
 install(TARGETS ondrel RUNTIME DESTINATION ${ONDREL_PRIVATE_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/lang/expr.cgt DESTINATION ${ONDREL_PRIVATE_DIR}/lang)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <thread>
@@ -179,6 +180,20 @@ TEST(Defines, SplitAtTheFirstEqualsWithDashesInTheNameReadAsUnderscores) {
   EXPECT_EQ(*table.find("true"), "1");
   EXPECT_EQ(table.find("false"), nullptr);
   EXPECT_EQ(table.size(), 4u);
+
+  // 10^5 entries, each name twice: one table, built once, answers for all of them.
+  std::vector<std::string> many;
+  for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=old");
+  for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=" + std::to_string(i));
+  DefineTable large(many);
+  EXPECT_EQ(large.size(), 100001u);
+  for (int i : {0, 1, 4242, 99999}) EXPECT_EQ(*large.find("d" + std::to_string(i)), std::to_string(i));
+  EXPECT_EQ(large.find("d100000"), nullptr);
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source += "#if (d" + std::to_string(i * 97) + " == " + std::to_string(i * 97) + ") x #end\n";
+  useTestGrammar();
+  std::string output = Ondrel::preprocessString(source, many);
+  EXPECT_EQ(std::count(output.begin(), output.end(), 'x'), 1000);
 }
 
 // The table of haxe's answers, each condition inside a whole #if / #else block, through the

@@ -2,9 +2,9 @@
 // Define entries as the command line gives them ("NAME" or "NAME=VALUE") and the hashed
 // lookup of their values that every condition of a run uses.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ondrel {
@@ -35,15 +35,33 @@ class DefineTable {
   /// The value of `name`, or nullptr when it is not defined. The pointer stays valid until
   /// the next assign().
   const std::string* find(std::string_view name) const {
-    auto found = values_.find(name);
-    return found == values_.end() ? nullptr : &found->second->value;
+    uint64_t hash = hashOf(name);
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const Slot& s = slots_[slot];
+      if (s.entry == nullptr) return nullptr;
+      if (s.hash == hash && s.entry->name == name) return &s.entry->value;
+    }
   }
   /// The number of distinct names.
-  size_t size() const { return values_.size(); }
+  size_t size() const { return size_; }
 
  private:
-  std::vector<DefineEntry> entries_;  // the split entries; the map's keys view their names
-  std::unordered_map<std::string_view, const DefineEntry*> values_;  // name → latest entry
+  // Open addressing with linear probing in a table at most half full: a lookup hashes the
+  // name once (FNV-1a) and usually compares one entry.
+  struct Slot {
+    uint64_t hash = 0;
+    const DefineEntry* entry = nullptr;  // null: empty
+  };
+  static uint64_t hashOf(std::string_view name) {
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+  }
+
+  std::vector<DefineEntry> entries_;  // the split entries, in order
+  std::vector<Slot> slots_ = std::vector<Slot>(1);  // a power of two; never full
+  size_t mask_ = 0;
+  size_t size_ = 0;
 };
 
 }  // namespace ondrel

@@ -282,15 +282,23 @@ TEST_F(OndrelCli, DefinesFromFiles) {
 
 TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {
   std::string bin = dir;
+#ifdef _WIN32  // where a program is started from a path of at most MAX_PATH characters
+  while (bin.size() < 220) bin += "/" + std::string(20, 'd');
+#else
   while (bin.size() < 3000) bin += "/" + std::string(200, 'd');  // far beyond any fixed buffer
-  std::string lang = "'" + bin + "/lang'";
-  ASSERT_EQ(std::system(("mkdir -p " + lang + " && cp '" ONDREL_BINARY "' '" + bin +
-                         "/ondrel' && cp '" ONDREL_GRAMMAR "' " + lang + " && ln -s '" + bin +
-                         "/ondrel' '" + path("link") + "'")
-                            .c_str()),
-            0);
+#endif
+  makeDirectories(bin + "/lang");
+  copyFile(ONDREL_GRAMMAR, bin + "/lang/expr.cgt");
+#ifdef _WIN32  // a second name is a hard link there, and a hard link has no real location
+  const std::vector<std::string> programs{bin + "/ondrel.exe"};
+  copyFile(ONDREL_BINARY, programs[0]);
+#else
+  const std::vector<std::string> programs{bin + "/ondrel", path("link")};
+  copyFile(ONDREL_BINARY, programs[0]);
+  makeAlias(programs[0], programs[1]);
+#endif
   writeFile(path("a.hx"), "#if A a #end\n");
-  for (const std::string& program : {bin + "/ondrel", path("link")}) {
+  for (const std::string& program : programs) {
     RunResult r = runBinary(program, {"a.hx", "/so", "/d:A"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "      a     \n");

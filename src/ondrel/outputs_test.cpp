@@ -142,6 +142,32 @@ TEST_F(OndrelOutputs, ASignalInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
   }
 }
 
+TEST_F(OndrelOutputs, ASignalInTheMiddleOfADirectoryRunLeavesNoTemporaryFile) {
+  ASSERT_EQ(::mkdir(path("in").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("out").c_str(), 0755), 0);
+  for (const char* name : {"A.hx", "B.hx", "C.hx"}) writeFile(path("in/") + name, "new\n");
+  // A sparse file: long to preprocess, nothing to store; the run is stopped long before its end.
+  writeFile(path("in/Big.hx"), "");
+  ASSERT_EQ(::truncate(path("in/Big.hx").c_str(), off_t{4} << 30), 0);
+  writeFile(path("out/Big.hx"), "old content");
+
+  Child child = startBinary(kBinary, {"in", "/o:out"}, dir);
+  bool temporarySeen = false;
+  for (int wait = 0; wait < 20000 && !temporarySeen; ++wait) {
+    for (const std::string& name : listNames(path("out"))) {
+      temporarySeen = temporarySeen || name.rfind(".Big.hx.", 0) == 0;
+    }
+    if (!temporarySeen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(temporarySeen);
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(waitChild(child), 128 + SIGTERM);
+  EXPECT_EQ(readFile(path("out/Big.hx")), "old content");
+  for (const std::string& name : listNames(path("out"))) {
+    EXPECT_NE(name[0], '.') << "left behind: " << name;
+  }
+}
+
 TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
   writeFile(path("in.hx"), "keep me\n");
   int code = runShell("exec '" + kBinary + "' in.hx /so >> in.hx 2> err", dir);

@@ -30,7 +30,60 @@ class OndrelOutputs : public ::testing::Test {
   std::string dir;
 };
 
+// Runs ondrel with `commandLine` (after the program's name) in `workDir`, standard input
+// from `inPath` (none when empty), standard output appended to `outPath` and standard error
+// written to `errPath`, as a shell's "< in >> out 2> err" would; returns the exit code.
+int runRedirected(const std::string& commandLine, const std::string& workDir,
+                  const std::string& inPath, const std::string& outPath,
+                  const std::string& errPath) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
+    return ::CreateFileW(zorvik::widen(path).c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE in = inPath.empty() ? INVALID_HANDLE_VALUE : open(inPath, GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = open(outPath, FILE_APPEND_DATA, OPEN_ALWAYS);
+  HANDLE err = open(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::wstring application = zorvik::widen(ONDREL_BINARY);
+  std::wstring line = zorvik::widen("ondrel " + commandLine);
+  PROCESS_INFORMATION process{};
+  DWORD code = 255;
+  if (::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       zorvik::widen(workDir).c_str(), &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  for (HANDLE h : {in, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  return static_cast<int>(code);
+}
+
 }  // namespace
+
+TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
+  writeFile(path("in.hx"), "keep me\n");
+  EXPECT_EQ(runRedirected("in.hx /so", dir, "", path("in.hx"), path("err")), 1);
+  EXPECT_EQ(readFile(path("in.hx")), "keep me\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file 'in.hx'; nothing was written\r\n");
+  EXPECT_EQ(runRedirected("/si /so", dir, path("in.hx"), path("in.hx"), path("err")), 1);
+  EXPECT_EQ(readFile(path("in.hx")), "keep me\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file '{stdin}'; nothing was written\r\n");
+  // Another file as standard output is no reason to refuse.
+  EXPECT_EQ(runRedirected("in.hx /so", dir, "", path("out.hx"), path("err")), 0);
+  EXPECT_EQ(readFile(path("out.hx")), "keep me\n");
+}
 
 TEST_F(OndrelOutputs, AFailedRunLeavesTheOldOutputAndNoTemporaryFile) {
   // Early and late errors: the late one comes after several blocks were written out.

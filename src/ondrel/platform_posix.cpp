@@ -26,6 +26,20 @@ namespace ondrel::platform {
 using zorvik::format;
 using zorvik::IoError;
 
+// While one lives, the thread may be creating a temporary file; see note
+// [temporary files on a signal].
+class CreationWindow {
+ public:
+  CreationWindow();
+  ~CreationWindow() { close(); }
+  CreationWindow(const CreationWindow&) = delete;
+  CreationWindow& operator=(const CreationWindow&) = delete;
+  void close();
+
+ private:
+  bool open_ = true;
+};
+
 namespace {
 
 PathKind kindOf(const struct stat& info) {
@@ -108,12 +122,14 @@ int createTemporaryBeside(const std::string& target, std::string& tempPath, int&
                                       std::hash<std::thread::id>{}(std::this_thread::get_id()));
   for (int attempt = 0;; ++attempt) {
     tempPath = format("{}/.{}.ondrel-{}", dir, base, random() % 1000000000000ULL);
-    // Registered before it exists: see note [temporary files on a signal]. O_EXCL fails on
+    // Registered as it is created: see note [temporary files on a signal]. O_EXCL fails on
     // an existing name, a symbolic link included, so nothing is ever followed.
+    CreationWindow window;
     slot = registerTemporary(tempPath);
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     int error = errno;
     if (fd < 0) unregisterTemporary(slot);
+    window.close();
     if (fd >= 0) {
       if (exists) {
         // The owner first: changing it may clear set-id bits that the mode then restores.
@@ -192,9 +208,40 @@ void makeDirectories(const std::string& path) {
 // note [temporary files on a signal]
 // Each registered temporary file lives in a fixed slot, so the signal handler needs no
 // allocation and no lock: it claims every ready slot (2 -> 3) and unlinks its path. A slot
-// the handler claimed is never reused, so its text cannot change under the handler. A thread
-// registers the name before it creates the file; a file created in the microseconds between
-// the handler's scan and the process's end could still be left behind, nothing else.
+// the handler claimed is never reused, so its text cannot change under the handler.
+// Other threads go on running while the handler works, and one of them may be creating a
+// file. So creating happens inside a window: a thread counts itself in (`creating`), and
+// stops for good if the program is already `dying`; the handler marks the program dying, then
+// waits until no other thread is inside a window, and only then removes the files. The two
+// sequentially consistent steps on each side mean that either the thread sees `dying` and
+// creates nothing, or the handler sees the thread and waits for its file to be registered.
+// The thread the handler interrupted does not count: it is stopped, and dies when the
+// handler returns, before it can create its file.
+namespace {
+
+std::atomic<bool> dying{false};
+std::atomic<int> creating{0};
+thread_local bool creatingHere = false;
+
+}  // namespace
+
+CreationWindow::CreationWindow() {
+  creating.fetch_add(1);
+  creatingHere = true;
+  if (dying.load()) {
+    creating.fetch_sub(1);
+    creatingHere = false;
+    for (;;) ::pause();  // the handler ends the program
+  }
+}
+
+void CreationWindow::close() {
+  if (!open_) return;
+  open_ = false;
+  creatingHere = false;
+  creating.fetch_sub(1);
+}
+
 namespace {
 
 constexpr size_t kMaxTemporaryPath = 4096;
@@ -206,6 +253,11 @@ struct TemporarySlot {
 TemporarySlot temporarySlots[kTemporarySlots];
 
 extern "C" void removeTemporariesAndDie(int signal) {
+  dying.store(true);
+  int self = creatingHere ? 1 : 0;
+  for (long spins = 0; creating.load() > self && spins < 100000000; ++spins) {
+    // another thread is between naming its file and registering it: a few instructions
+  }
   for (TemporarySlot& slot : temporarySlots) {
     int ready = kReady;
     if (slot.state.compare_exchange_strong(ready, kClaimed)) ::unlink(slot.path);

@@ -5,15 +5,6 @@
 
 namespace pellory {
 
-int16_t ByteReader::readInt16() {
-  if (remaining() < 2) throwEndOfData(2);
-  int32_t value = data_[pos_] | (data_[pos_ + 1] << 8);
-  pos_ += 2;
-  // Two's complement by hand: the narrowing cast alone is implementation-defined in C++17.
-  if (value >= 0x8000) value -= 0x10000;
-  return static_cast<int16_t>(value);
-}
-
 size_t ByteReader::stringEnd() const {
   size_t end = pos_;
   while (true) {

@@ -28,7 +28,14 @@ class ByteReader {
 
   /// The next two bytes as a signed little-endian number (0xFFFF is -1); throws
   /// zorvik::IoError when fewer than two bytes are left.
-  int16_t readInt16();
+  int16_t readInt16() {
+    if (remaining() < 2) throwEndOfData(2);
+    int32_t value = data_[pos_] | (data_[pos_ + 1] << 8);
+    pos_ += 2;
+    // Two's complement by hand: the narrowing cast alone is implementation-defined in C++17.
+    if (value >= 0x8000) value -= 0x10000;
+    return static_cast<int16_t>(value);
+  }
 
   /// 16-bit little-endian code units up to a zero unit, which is consumed and not kept.
   /// The units are returned as they are, unvalidated. Throws zorvik::IoError when the data

@@ -165,7 +165,16 @@ class RecordReader {
   }
 
  private:
-  const GoldDataType& readCode() { return GoldDataTypes::byCode(in_.readByte()); }
+  // The common codes without the family lookup, which also gives the error for the rest.
+  const GoldDataType& readCode() {
+    uint8_t code = in_.readByte();
+    switch (code) {
+      case 'I': return GoldDataTypes::Integer;
+      case 'E': return GoldDataTypes::Empty;
+      case 'S': return GoldDataTypes::String;
+      default: return GoldDataTypes::byCode(code);
+    }
+  }
 
   void fixedField() {
     const GoldDataType& expected = type_->fixedFieldType(fixed_++);

@@ -281,7 +281,17 @@ class Validator {
         ++predecessorCount[target + 1];
       }
     }
-    // The states with an edge into each state, as one list per state.
+    // The states with an edge into each state, and the gotos of each, as one list per state.
+    firstGoto_.assign(lalr.size() + 1, 0);
+    for (size_t s = 0; s < lalr.size(); ++s) {
+      firstGoto_[s + 1] = firstGoto_[s];
+      for (const GoldLALRAction& action : lalr[s].actions) {
+        if (action.type == Action::Goto) {
+          gotoSymbols_.push_back(action.symbolId);
+          ++firstGoto_[s + 1];
+        }
+      }
+    }
     for (size_t s = 0; s < lalr.size(); ++s) predecessorCount[s + 1] += predecessorCount[s];
     firstPredecessor_ = predecessorCount;
     predecessors_.resize(firstPredecessor_.back());
@@ -295,9 +305,11 @@ class Validator {
     }
   }
 
+  // A state's action on a nonterminal can only be a Goto (checkActions), and there is at
+  // most one, so the parser's search for it finds this one.
   bool hasGoto(uint32_t state, int32_t symbol) const {
-    for (const GoldLALRAction& action : t_.lalrTable[state].actions) {
-      if (action.symbolId == symbol) return action.type == Action::Goto;
+    for (uint32_t i = firstGoto_[state]; i < firstGoto_[state + 1]; ++i) {
+      if (gotoSymbols_[i] == symbol) return true;
     }
     return false;
   }
@@ -310,7 +322,8 @@ class Validator {
     std::vector<uint32_t> frontier, next;
     std::vector<uint32_t> stamp(lalr.size(), 0);
     uint32_t round = 0;
-    std::vector<int32_t> checkedRule(lalr.size(), -1);  // the latest rule checked per state
+    // Per rule, the latest state whose reductions by it were checked: one check per pair.
+    std::vector<int64_t> checkedIn(t_.ruleTable.size(), -1);
     for (size_t s = 0; s < lalr.size(); ++s) {
       const auto& actions = lalr[s].actions;
       for (size_t a = 0; a < actions.size(); ++a) {
@@ -319,8 +332,8 @@ class Validator {
           checkAccept(s, a);
           continue;
         }
-        if (action.type != Action::Reduce || checkedRule[s] == action.target) continue;
-        checkedRule[s] = action.target;
+        if (action.type != Action::Reduce || checkedIn[size_t(action.target)] == int64_t(s)) continue;
+        checkedIn[size_t(action.target)] = int64_t(s);
         const GoldRule& rule = t_.ruleTable[size_t(action.target)];
         const auto& body = rule.subSymbolIndices;
         frontier.assign(1, uint32_t(s));
@@ -371,6 +384,8 @@ class Validator {
   std::vector<int32_t> entry_;               // per LALR state, the symbol that enters it
   std::vector<uint32_t> firstPredecessor_;   // per state, where its predecessors begin
   std::vector<uint32_t> predecessors_;       // the states with an edge into each state
+  std::vector<uint32_t> firstGoto_;          // per state, where its gotos begin
+  std::vector<int32_t> gotoSymbols_;         // the symbols of each state's gotos
 };
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "pellory/lexer.h"
 #include "pellory/parser.h"
 #include "zorvik/error.h"
+#include "zorvik/readfile.h"
 #include "zorvik/toplevel.h"
 
 namespace pellory {
@@ -67,8 +66,8 @@ std::string causeOf(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+  std::string bytes = zorvik::readWholeFile(path, uint64_t{1} << 26);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // Conditions every version of the condition grammar reads.

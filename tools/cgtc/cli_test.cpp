@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cgtc/compiler.h"
+#include "zorvik/readfile.h"
 
 namespace cgtc {
 namespace {
@@ -49,8 +50,7 @@ class CgtcFiles : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << text;
   }
   std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return zorvik::readWholeFile(path(name), uint64_t{1} << 26);
   }
 
   fs::path dir_;
@@ -194,10 +194,11 @@ TEST_F(CgtcFiles, WritesDevicesAndFifosDirectly) {
 #endif  // _WIN32
 
 TEST_F(CgtcFiles, RefusesInputsThatCannotBeGrammars) {
-  write("nul.grm", std::string("\"Start Symbol\" = <S>\n\0<S> ::= x\n", 33));
-  CgtcRun nul = run({path("nul.grm")});
-  EXPECT_EQ(nul.exitCode, 1);
-  EXPECT_EQ(nul.err, "cgtc: " + path("nul.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
+  // Not "nul.grm": on Windows NUL with any extension is the null device.
+  write("zero.grm", std::string("\"Start Symbol\" = <S>\n\0<S> ::= x\n", 33));
+  CgtcRun zero = run({path("zero.grm")});
+  EXPECT_EQ(zero.exitCode, 1);
+  EXPECT_EQ(zero.err, "cgtc: " + path("zero.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
   write("big.grm", std::string((16u << 20) + 1, ' '));
   EXPECT_EQ(run({path("big.grm")}).err,
             "cgtc: Cannot read file \"" + path("big.grm") + "\": larger than 16777216 bytes\n");
@@ -205,7 +206,7 @@ TEST_F(CgtcFiles, RefusesInputsThatCannotBeGrammars) {
   EXPECT_EQ(run({"/dev/zero", "-o", path("z.cgt")}).err,
             "cgtc: Cannot read file \"/dev/zero\": larger than 16777216 bytes\n");
 #endif
-  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"big.grm", "nul.grm"}));
+  EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"big.grm", "zero.grm"}));
 }
 
 // An exploding automaton: {AB}* 'a' {AB}^n needs 2^(n+1) DFA states.

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "cgtc/compiler.h"
 #include "cgtc/test_engine.h"
+#include "zorvik/readfile.h"
 
 namespace cgtc {
 namespace {
@@ -17,9 +17,7 @@ using pellory::TokGold;
 class ExprGrammar : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream in(CGTC_EXPR_GRAMMAR, std::ios::binary);
-    ASSERT_TRUE(in) << CGTC_EXPR_GRAMMAR;
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text = zorvik::readWholeFile(CGTC_EXPR_GRAMMAR, uint64_t{1} << 24);
     result_ = new CompileResult(compileGrammar(text, "expr.grm"));
     lang_ = new testing::Language(testing::loadTable(result_->table));
   }
