@@ -54,6 +54,7 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
     rulesByIndex_.push_back(Rule{rule.symbolIndex, rules.lengths[r], rules.ops[r] == CondOp::Pass});
     lengths += rule.subSymbolIndices.size();
   }
+  buildUnitChains(states);
   initialDfa_ = lang.initialDFAState;
   initialLalr_ = lang.initialLALRState;
   eof_ = lang.eofSymbolIndex;
@@ -61,17 +62,68 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
   usable_ = true;
 }
 
+// note [unit chains]
+// A condition's operand climbs the grammar's levels of precedence by unit rules
+// (<ValExpr> ::= <Value>, <ArithExpr> ::= <ValExpr>, ...), and each of them is a reduction
+// that pops one state and takes the goto from the state beneath, which stays the same all
+// along the chain; the value does not change (CondOp::Pass). So where a goto from state u
+// on nonterminal B leads, with look-ahead t, is worked out once for the whole chain: take
+// the goto, and while the action there on t reduces by a unit rule with head A, take the
+// goto from u on A instead. The parser then makes one step where it made five or six.
+void FastConditionPath::buildUnitChains(size_t states) {
+  nonterminalIndex_.assign(symbolCount_, 0);
+  terminalIndex_.assign(symbolCount_, 0);
+  std::vector<bool> isHead(symbolCount_, false);
+  for (const Rule& rule : rulesByIndex_) isHead[size_t(rule.head)] = true;
+  for (size_t s = 0; s < symbolCount_; ++s) {
+    if (isHead[s]) {
+      nonterminalIndex_[s] = uint32_t(nonterminalCount_++);
+    } else {
+      terminalIndex_[s] = uint32_t(terminalCount_++);
+    }
+  }
+  if (states * nonterminalCount_ * terminalCount_ > kMaxActionTable) return;
+  chained_.assign(states * nonterminalCount_ * terminalCount_, kNone);
+  for (size_t u = 0; u < states; ++u) {
+    for (size_t b = 0; b < symbolCount_; ++b) {
+      if (!isHead[b]) continue;
+      const int32_t first = action(int32_t(u), int32_t(b));
+      if (first == kNone || (first & kKindMask) != kGoto) continue;
+      for (size_t t = 0; t < symbolCount_; ++t) {
+        if (isHead[t]) continue;  // look-aheads are tokens
+        int32_t state = first & kTargetMask;
+        for (size_t steps = 0; steps <= rulesByIndex_.size(); ++steps) {
+          const int32_t a = action(state, int32_t(t));
+          if (a == kNone || (a & kKindMask) != kReduce) break;
+          const Rule& rule = rulesByIndex_[size_t(a & kTargetMask)];
+          if (!rule.unit || rule.length != 1) break;
+          const int32_t jump = action(int32_t(u), rule.head);
+          if (jump == kNone || (jump & kKindMask) != kGoto) break;  // the parser reports it
+          state = jump & kTargetMask;
+        }
+        chained_[(u * nonterminalCount_ + nonterminalIndex_[b]) * terminalCount_ + terminalIndex_[t]] = state;
+      }
+    }
+  }
+}
+
 // Longest match, as the tokeniser makes tokens (note [longest match] in lexer.cpp); a
 // token that no accepting state ends is an error token.
 FastConditionPath::Token FastConditionPath::nextToken(std::string_view text, size_t& pos) const {
+  const uint8_t* classOf = dfa_.classTable();
+  const int32_t* targets = dfa_.targetTable();
+  const int32_t* accepts = dfa_.acceptTable();
+  const size_t classes = dfa_.classCount();
+  const char* bytes = text.data();
+  const size_t size = text.size();
   const size_t start = pos;
   int32_t state = initialDfa_;
   int32_t acceptSymbol = -1;
   size_t acceptEnd = start;
-  for (size_t p = start; p < text.size(); ++p) {
-    state = dfa_.target(state, static_cast<unsigned char>(text[p]));
-    if (state == pellory::CompactDfa::kNoEdge) break;
-    int32_t accepted = dfa_.acceptSymbol(state);
+  for (size_t p = start; p < size; ++p) {
+    state = targets[size_t(state) * classes + classOf[static_cast<unsigned char>(bytes[p])]];
+    if (state < 0) break;
+    const int32_t accepted = accepts[state];
     if (accepted >= 0) {
       acceptSymbol = accepted;
       acceptEnd = p + 1;
@@ -134,6 +186,12 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
         }
         top = top - rule.length;
         if (!rule.unit) machine.reduce(target);  // a unit rule leaves the value as it is
+        if (!chained_.empty()) {
+          const int32_t next = gotoAfterUnits(stack[top], rule.head, token.symbol);
+          if (next == kNone) return Outcome::Invalid;
+          stack[++top] = next;
+          break;
+        }
         const int32_t jump = action(stack[top], rule.head);
         if (jump == kNone || (jump & kKindMask) != kGoto) return Outcome::Invalid;
         stack[++top] = jump & kTargetMask;

@@ -61,6 +61,17 @@ class FastConditionPath {
     bool unit;       // maps to CondOp::Pass: the value stays, only the state changes
   };
   std::vector<Rule> rulesByIndex_;   // by rule index
+  // See note [unit chains]: by (state, nonterminal, look-ahead), the state the goto and
+  // the unit reductions after it end in; kNone where the goto does not exist. Empty when
+  // the grammar is too large for it (then the reductions are made one by one).
+  int32_t gotoAfterUnits(int32_t state, int32_t nonterminal, int32_t lookahead) const {
+    size_t n = nonterminalIndex_[size_t(nonterminal)], t = terminalIndex_[size_t(lookahead)];
+    return chained_[(size_t(state) * nonterminalCount_ + n) * terminalCount_ + t];
+  }
+  void buildUnitChains(size_t states);
+  std::vector<int32_t> chained_;
+  std::vector<uint32_t> nonterminalIndex_, terminalIndex_;  // by symbol
+  size_t nonterminalCount_ = 0, terminalCount_ = 0;
   size_t symbolCount_ = 0;
   int32_t initialDfa_ = 0, initialLalr_ = 0, eof_ = 0;
   size_t reductionSlack_ = 0;        // see run(): bounds the reductions between two shifts

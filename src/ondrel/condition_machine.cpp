@@ -6,11 +6,13 @@ namespace ondrel {
 
 // note [value stack]
 // An LALR parser shifts terminals and reduces rules in exactly the order a bottom-up walk of
-// the parse tree visits them, so a condition can be evaluated while it is parsed: beside
-// each entry of the parser's state stack sits a typed value (CondValue). A shift pushes the
-// terminal's value (an identifier's text, a literal's number or string; nothing for an
-// operator), and a reduction pops one value per symbol of its rule and pushes the rule's
-// result, computed by the operation the rule was mapped to at load (ConditionRules). No
+// the parse tree visits them, so a condition can be evaluated while it is parsed, on a stack
+// of typed values (CondValue) that runs beside the parser's state stack. A shift pushes the
+// value of a terminal that has one (an identifier's text, a literal's number or string) and
+// nothing for an operator or a parenthesis, and a reduction pops one value per operand of its
+// rule (its nonterminals and valued terminals, counted at load) and pushes the rule's result,
+// computed by the operation the rule was mapped to at load (ConditionRules); a unit rule
+// leaves the stack as it is. A million nested parentheses therefore push no value at all. No
 // tree is built, and values view the condition text and the define values, so the common
 // condition allocates nothing once the stacks have grown.
 //
@@ -50,7 +52,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
       break;
     }
     case CondTerminal::Other:
-      break;
+      return true;  // an operator or a parenthesis brings no value
   }
   values_.push_back(value);
   return true;
@@ -59,21 +61,21 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
 void ConditionMachine::reduce(int32_t rule) {
   const CondOp op = rules_->ops[static_cast<size_t>(rule)];
   if (op == CondOp::Pass) return;  // <A> ::= <B>: the value stays as it is
-  const size_t length = rules_->lengths[static_cast<size_t>(rule)];
-  CondValue* v = values_.data() + (values_.size() - length);  // the rule's symbols
+  const size_t length = rules_->valueCounts[static_cast<size_t>(rule)];
+  CondValue* v = values_.data() + (values_.size() - length);  // the rule's operands
   CondValue result;
   switch (op) {
     case CondOp::Pass:
       result = v[0];
       break;
     case CondOp::Group:
-      result = v[1];
+      result = v[0];
       result.numberLiteral = false;  // -(1) is no literal
       break;
     case CondOp::Or:
     case CondOp::And: {
       const CondValue& left = v[0];
-      const CondValue& right = v[2];
+      const CondValue& right = v[1];
       if (left.kind == CondValue::Kind::Error) {
         result = left;
       } else if (isTrue(left) == (op == CondOp::Or)) {
@@ -91,19 +93,19 @@ void ConditionMachine::reduce(int32_t rule) {
     case CondOp::LessEqual:
     case CondOp::Greater:
     case CondOp::GreaterEqual:
-      result = compare(op, v[0], v[2]);
+      result = compare(op, v[0], v[1]);
       break;
     case CondOp::Arithmetic:
       result = v[0].kind == CondValue::Kind::Error   ? v[0]
-               : v[2].kind == CondValue::Kind::Error ? v[2]
+               : v[1].kind == CondValue::Kind::Error ? v[1]
                                                      : fail(EvalErrorKind::UnsupportedOperation);
       break;
     case CondOp::Not:
-      result = v[1].kind == CondValue::Kind::Error ? v[1] : CondValue::ofBool(!isTrue(v[1]));
+      result = v[0].kind == CondValue::Kind::Error ? v[0] : CondValue::ofBool(!isTrue(v[0]));
       break;
     case CondOp::Negate:
-      if (v[1].kind == CondValue::Kind::Number && v[1].numberLiteral) {
-        result = CondValue::ofNumber(-v[1].number, true);
+      if (v[0].kind == CondValue::Kind::Number && v[0].numberLiteral) {
+        result = CondValue::ofNumber(-v[0].number, true);
       } else {
         result = fail(EvalErrorKind::InvalidCondition);  // haxe does not look at the operand
       }
@@ -118,7 +120,7 @@ void ConditionMachine::reduce(int32_t rule) {
       result = v[0];
       break;
     case CondOp::Call:
-      result = call(v[0].text, v[2]);
+      result = call(v[0].text, v[1]);
       break;
   }
   values_.resize(values_.size() - length + 1);

@@ -138,6 +138,15 @@ ConditionRules ConditionRules::fromLanguage(const GoldLanguage& lang) {
     if (symbol.name == u"String") rules.terminals[s] = CondTerminal::String;
     if (symbol.name == u"Number") rules.terminals[s] = CondTerminal::Number;
   }
+  for (const pellory::GoldRule& rule : lang.ruleTable) {
+    uint8_t count = 0;
+    for (int32_t s : rule.subSymbolIndices) {
+      bool valued = lang.symbolTable.at(static_cast<size_t>(s)).type == GoldSymbolType::NonTerminal ||
+                    rules.terminals[static_cast<size_t>(s)] != CondTerminal::Other;
+      count = static_cast<uint8_t>(count + (valued ? 1 : 0));
+    }
+    rules.valueCounts.push_back(count);
+  }
   return rules;
 }
 

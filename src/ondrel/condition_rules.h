@@ -48,6 +48,8 @@ struct ConditionRules {
 
   std::vector<CondOp> ops;               // by rule index
   std::vector<uint8_t> lengths;          // right-hand side length by rule index
+  std::vector<uint8_t> valueCounts;      // by rule: its operands, the symbols with a value
+                                         // (nonterminals, Ident, String, Number)
   std::vector<CondTerminal> terminals;   // by symbol index
   std::map<std::vector<int32_t>, int32_t> rulesByShape;  // [head, body...] → rule index
 };

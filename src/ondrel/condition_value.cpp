@@ -144,6 +144,16 @@ std::string versionText(const SemVersion& v) {
 }
 
 bool stringToNumber(std::string_view text, double& out) {
+  // Plain decimal integers, the common case, need no strtod: exact below 2^53.
+  if (!text.empty() && text.size() <= 15) {
+    uint64_t value = 0;
+    size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + uint64_t(text[i++] - '0');
+    if (i == text.size()) {
+      out = static_cast<double>(value);
+      return true;
+    }
+  }
   char small[64];
   std::string large;
   char* buffer = small;

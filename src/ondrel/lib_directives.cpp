@@ -10,9 +10,19 @@ namespace ondrel {
 
 namespace {
 
-bool isDirectiveWord(const std::string& word) {
-  return word == "#if" || word == "#else" || word == "#elseif" || word == "#end" ||
-         word == "#error";
+enum class Directive { None, If, Elseif, Else, End, Error };
+
+// The directive a word names, decided by its length and one compare.
+Directive directiveOf(const std::string& word) {
+  auto is = [&word](const char* name) { return word.compare(0, word.size(), name) == 0; };
+  switch (word.size()) {
+    case 3: return is("#if") ? Directive::If : Directive::None;
+    case 4: return is("#end") ? Directive::End : Directive::None;
+    case 5: return is("#else") ? Directive::Else : Directive::None;
+    case 6: return is("#error") ? Directive::Error : Directive::None;
+    case 7: return is("#elseif") ? Directive::Elseif : Directive::None;
+    default: return Directive::None;
+  }
 }
 
 bool isIdentifierChar(int c) {
@@ -39,20 +49,23 @@ void Ondrel::handlePreprocessorDirective(char c) {
   directiveText += c;
   int after = peekNext();
   if (after >= 0 && isLowercaseLetter(static_cast<char>(after))) return;
-  if (!isDirectiveWord(directiveText)) throw InvalidDirectiveException(*this, directiveText);
+  if (directiveOf(directiveText) == Directive::None) {
+    throw InvalidDirectiveException(*this, directiveText);
+  }
   handleDirective(directiveText);
 }
 
 void Ondrel::handleDirective(const std::string& word) {
-  if (word == "#if" || word == "#elseif") {
-    if (word == "#elseif") {
+  Directive directive = directiveOf(word);
+  if (directive == Directive::If || directive == Directive::Elseif) {
+    if (directive == Directive::Elseif) {
       if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
       if (ifStack.back().inElse) throw NoMatchingIfException(*this, word, true);
     }
-    readingElseif_ = word == "#elseif";
+    readingElseif_ = directive == Directive::Elseif;
     state = State::ConditionStart;
     directiveText.clear();
-  } else if (word == "#else") {
+  } else if (directive == Directive::Else) {
     if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
     IfState& block = ifStack.back();
     if (block.inElse) throw NoMatchingIfException(*this, word, true);
@@ -60,12 +73,12 @@ void Ondrel::handleDirective(const std::string& word) {
     setSelected(block, !block.branchTaken);
     block.branchTaken = true;
     state = State::HaxeSource;
-  } else if (word == "#end") {
+  } else if (directive == Directive::End) {
     if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
     if (!ifStack.back().selected) --unselectedBlocks;
     ifStack.pop_back();
     state = State::HaxeSource;
-  } else if (word == "#error") {
+  } else if (directive == Directive::Error) {
     // Only an #error that stands in selected text stops the run.
     if (allActive()) throw ErrorDirectiveException(*this);
     state = State::HaxeSource;

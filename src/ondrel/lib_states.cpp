@@ -86,6 +86,7 @@ const RunStops kBlockCommentStops('/', '/', '/', '/');
 const RunStops kSingleQuoteStops('\'', '\\', '\'', '\'');
 const RunStops kDoubleQuoteStops('"', '\\', '"', '"');
 const RunStops kRegularExpressionStops('/', '\\', '/', '/');
+const RunStops kParenthesizedStops('(', ')', '(', '(');
 
 // The end of the plain run from `p` in `state`, or nullptr when the state has no runs.
 __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, char* p, char* end,
@@ -100,6 +101,9 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
     case Ondrel::State::RegularExpression:
       at = findRunEnd<2>(kRegularExpressionStops, p, end, feeds);
       break;
+    case Ondrel::State::ConditionParenthesized:
+      at = findRunEnd<2>(kParenthesizedStops, p, end, feeds);
+      break;
     default: return nullptr;
   }
   return const_cast<char*>(at);
@@ -113,7 +117,9 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
 // them, up to the next byte that stops runs in the state, is found by one scan (note [SIMD
 // scan]) and handled as the handler would byte by byte: left in place or blanked in one go,
 // its line feeds counted, and the one fact the next handler looks back at kept (the last
-// byte of source text, whether a comment's last byte was a star).
+// byte of source text, whether a comment's last byte was a star). Inside a parenthesised
+// condition only the parentheses stop a run: the bytes between them join the condition
+// text and come out blank, whitespace excepted.
 //
 // The commonest stops are then taken here too, exactly as their handlers would take them:
 // a quote or a regular expression's '~/' opening a literal, "//" and "/*" opening a
@@ -145,7 +151,13 @@ void Ondrel::runStretch(char* p, char* end) {
           } else if (state == State::BlockComment) {
             starPending_ = last == '*';
           }
-          if (!allActive()) blankRun(p, runEnd, heldEnd_);
+          if (state == State::ConditionParenthesized) {
+            // Condition text: collected, and blank but for its whitespace.
+            directiveText.append(p, static_cast<size_t>(runEnd - p));
+            blankRun(p, runEnd, heldEnd_);
+          } else if (!allActive()) {
+            blankRun(p, runEnd, heldEnd_);
+          }
           p = runEnd;
           if (p == end) break;
         }
@@ -264,7 +276,7 @@ void Ondrel::handleHaxeSource(char c) {
   switch (c) {
     case '#':
       state = State::PreprocessorDirective;
-      directiveText = "#";
+      directiveText.assign(1, '#');
       sourcePrev_ = 0;
       return put(' ');
     case '/':

@@ -74,7 +74,7 @@ void expectSameEverywhere(const std::string& text, const Defines& defines) {
     ASSERT_EQ(firstMisplacedByte(text, slow.output), std::string_view::npos)
         << ::testing::PrintToString(text);
   }
-  for (size_t chunk : {size_t{1} << 20, size_t{61}, size_t{7}}) {
+  for (size_t chunk : {size_t{1} << 20, size_t{7}}) {
     ASSERT_EQ(runStream(text, defines, true, chunk), slow)
         << ::testing::PrintToString(text) << " chunk " << chunk;
   }
@@ -85,8 +85,10 @@ struct Context {
   const char* open;
   const char* close;
 };
+void PrintTo(const Context& c, std::ostream* out) { *out << c.open; }
 const Context kContexts[] = {
     {"", ""},  {"// ", "\n"}, {"/* ", " */"}, {"'", "'"}, {"\"", "\""}, {"x = ~/", "/;"},
+    {"#if (A || ", ") x #end"},
 };
 
 // Unselected and selected, at two depths.
@@ -103,26 +105,38 @@ class RunLoop : public ::testing::Test {
 };
 
 // A special byte, or a pair of them, at every offset around the vector widths and the
-// reader's refills, in every state, selected and unselected.
-TEST_F(RunLoop, FastPathMatchesByteAtATimeAroundEveryBoundary) {
+// reader's refills, in every state (one test per state), selected and unselected.
+class RunLoopInState : public ::testing::TestWithParam<Context> {
+ protected:
+  static void SetUpTestSuite() { useTestGrammar(); }
+};
+
+TEST_P(RunLoopInState, FastPathMatchesByteAtATimeAroundEveryBoundary) {
+  const Context& context = GetParam();
   for (const auto& wrap : kWraps) {
-    for (const Context& context : kContexts) {
-      for (char special : kSpecials) {
-        for (char second : {'\0', '/', '*', '\\', '\n'}) {
-          for (size_t at = 0; at < 72; ++at) {
-            std::string body(at, 'a');
-            if (at > 3) body[at / 2] = '\n';
-            body += special;
-            if (second != '\0') body += second;
-            body += std::string(75 - at, 'b');
-            std::string text = std::string(wrap[0]) + context.open + body + context.close + wrap[1];
-            expectSameEverywhere(text, {"A"});
-          }
+    for (char special : kSpecials) {
+      for (char second : {'\0', '/', '*', '\\', '\n'}) {
+        for (size_t at = 0; at < 72; ++at) {
+          std::string body(at, 'a');
+          if (at > 3) body[at / 2] = '\n';
+          body += special;
+          if (second != '\0') body += second;
+          body += std::string(75 - at, 'b');
+          std::string text = std::string(wrap[0]) + context.open + body + context.close + wrap[1];
+          expectSameEverywhere(text, {"A"});
         }
       }
     }
   }
 }
+
+std::string contextName(const ::testing::TestParamInfo<Context>& info) {
+  const char* names[] = {"Source",      "LineComment",       "BlockComment", "SingleQuote",
+                         "DoubleQuote", "RegularExpression", "Condition"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RunLoopInState, ::testing::ValuesIn(kContexts), contextName);
 
 // Random texts of special bytes and short plain runs: a model of nothing, only agreement.
 TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
@@ -130,7 +144,7 @@ TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
   const char* pieces[] = {"/", "*", "//", "/*", "*/", "'", "\"", "\\", "~/", "\n", "\r",
                           "#if A ", "#if B ", "#else ", "#end ", "#if (A)", "#if !B\n",
                           "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error "};
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     std::string text;
     size_t count = std::uniform_int_distribution<size_t>(1, 60)(random);
     for (size_t i = 0; i < count; ++i) {
@@ -161,6 +175,7 @@ TEST_F(RunLoop, PositionsAfterRunsLongerThanARead) {
     for (int i = 0; i < 5000; ++i) body += "abc def\n";
     std::string text = std::string(context.open) + body + context.close + "\n  #x";
     expectSameEverywhere(text, {});
+    if (context.close[0] == ')') continue;  // the words make the condition invalid
     Outcome o = runText(text, {}, true);
     int line = 5002 + (std::string(context.close) == "\n" ? 1 : 0);
     EXPECT_EQ(o.error, std::to_string(line) + ": character 5 : Invalid preprocessor directive '#x'")

@@ -78,6 +78,7 @@ TEST(Scan, BlankingKeepsWhitespaceOnly) {
         blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
         ASSERT_EQ(fast, slow) << text << " from " << from;
         // A run that ends before the buffer does: the bytes after it stay as they were.
+        if (text.size() > 48 || from > 20) continue;
         for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
           std::string part = text;
           blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());

@@ -33,6 +33,11 @@ class CompactDfa {
   int32_t acceptSymbol(int32_t state) const { return accept_[static_cast<size_t>(state)]; }
   /// The number of byte classes (at most 256).
   size_t classCount() const { return classCount_; }
+  /// The raw tables, for a scanning loop that keeps them in registers: the class of each
+  /// byte, the target rows (state * classCount() + class), the accepted symbol by state.
+  const uint8_t* classTable() const { return classOf_; }
+  const int32_t* targetTable() const { return targets_.data(); }
+  const int32_t* acceptTable() const { return accept_.data(); }
 
  private:
   uint8_t classOf_[256] = {};
