@@ -104,7 +104,8 @@ def main():
         "hyperfine run are what count: absolute figures drift with the machine's load.",
         "",
         f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
-        f"- Machine: {machine()}",
+        f"- Machine: {machine()}; load average at the start "
+        f"{open(os.path.join(results, 'load')).read().strip() if os.path.exists(os.path.join(results, 'load')) else '?'}",
         f"- ondrel: commit {commit}, Release build; {run(['hyperfine', '--version'])}; "
         f"{(run(['unifdef', '-V']).splitlines() or ['unifdef'])[0].replace('Version: ', '').strip()}",
         f"- Conditions in the inputs: "
