@@ -246,9 +246,11 @@ namespace {
 
 constexpr size_t kMaxTemporaryPath = 4096;
 enum SlotState : int { kFree = 0, kWriting = 1, kReady = 2, kClaimed = 3 };
+// Every member initialised, so the array is constant-initialised: zero pages that the
+// program never touches, where a start-up loop would write all 256 of them.
 struct TemporarySlot {
   std::atomic<int> state{kFree};
-  char path[kMaxTemporaryPath];
+  char path[kMaxTemporaryPath] = {};
 };
 TemporarySlot temporarySlots[kTemporarySlots];
 

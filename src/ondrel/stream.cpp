@@ -115,27 +115,33 @@ void FdOutputStream::close() {
 }
 
 BufferedInputStream::BufferedInputStream(InputStream& inner, size_t capacity)
-    : inner_(inner), buffer_(capacity) {}
+    : inner_(inner), capacity_(capacity) {}
 
 size_t BufferedInputStream::read(char* dst, size_t n) {
   if (begin_ == end_) {
-    if (n >= buffer_.size()) return inner_.read(dst, n);
+    if (n >= capacity_) return inner_.read(dst, n);
+    if (!buffer_) buffer_.reset(new char[capacity_]);
     begin_ = 0;
-    end_ = inner_.read(buffer_.data(), buffer_.size());
+    end_ = inner_.read(buffer_.get(), capacity_);
     if (end_ == 0) return 0;
   }
   size_t take = std::min(n, end_ - begin_);
-  std::memcpy(dst, buffer_.data() + begin_, take);
+  std::memcpy(dst, buffer_.get() + begin_, take);
   begin_ += take;
   return take;
 }
 
 BufferedOutputStream::BufferedOutputStream(OutputStream& inner, size_t capacity)
-    : inner_(inner), buffer_(capacity), cursor_(buffer_.data()),
-      limit_(buffer_.data() + buffer_.size()) {}
+    : inner_(inner), capacity_(capacity) {}
 
 void BufferedOutputStream::drain() {
-  char* start = buffer_.data();
+  if (!buffer_) {
+    buffer_.reset(new char[capacity_]);
+    cursor_ = buffer_.get();
+    limit_ = cursor_ + capacity_;
+    return;
+  }
+  char* start = buffer_.get();
   size_t n = static_cast<size_t>(cursor_ - start);
   cursor_ = start;  // on a failed write the bytes are dropped, never written twice
   if (n > 0) inner_.write(start, n);
@@ -143,12 +149,12 @@ void BufferedOutputStream::drain() {
 
 void BufferedOutputStream::write(const char* src, size_t n) {
   if (n <= static_cast<size_t>(limit_ - cursor_)) {
-    std::memcpy(cursor_, src, n);
+    if (n > 0) std::memcpy(cursor_, src, n);
     cursor_ += n;
     return;
   }
   drain();
-  if (n >= buffer_.size()) {
+  if (n >= capacity_) {
     inner_.write(src, n);
   } else {
     std::memcpy(cursor_, src, n);

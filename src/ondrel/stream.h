@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ondrel {
 
@@ -92,7 +91,8 @@ class LineTrackingOutputStream final : public OutputStream {
 
 inline constexpr size_t kStreamBufferSize = 1 << 16;
 
-/// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer.
+/// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer, which
+/// is allocated only when a smaller read needs it (and never zeroed).
 class BufferedInputStream final : public InputStream {
  public:
   explicit BufferedInputStream(InputStream& inner, size_t capacity = kStreamBufferSize);
@@ -103,12 +103,14 @@ class BufferedInputStream final : public InputStream {
 
  private:
   InputStream& inner_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes once allocated
+  size_t capacity_;
   size_t begin_ = 0;
   size_t end_ = 0;
 };
 
-/// Collects bytes and writes them to its inner stream a block at a time.
+/// Collects bytes and writes them to its inner stream a block at a time. The buffer is
+/// allocated at the first byte (and never zeroed), so a run that writes nothing pays nothing.
 class BufferedOutputStream final : public OutputStream {
  public:
   explicit BufferedOutputStream(OutputStream& inner, size_t capacity = kStreamBufferSize);
@@ -124,12 +126,13 @@ class BufferedOutputStream final : public OutputStream {
   const std::string& name() const override { return inner_.name(); }
 
  private:
-  void drain();  // writes the buffered bytes to the inner stream
+  void drain();  // writes the buffered bytes to the inner stream; allocates the buffer
 
   OutputStream& inner_;
-  std::vector<char> buffer_;
-  char* cursor_;
-  char* limit_;
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes once allocated
+  size_t capacity_;
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
 };
 
 }  // namespace ondrel

@@ -52,6 +52,11 @@ bool isPrintable(unsigned char c) {
 // so bytes held by exactly the same sets behave alike in every state. Grouping them gives
 // at most 256 classes, usually a few dozen, and a table of states times classes: a DFA of
 // any size is tabulated in memory proportional to its states, and a byte costs two loads.
+// The classes are found by partition refinement: all bytes start in one class, and each set
+// in turn splits every class it holds only part of into the part inside and the rest. That
+// costs the sets' sizes, never bytes times sets; afterwards every class lies wholly inside
+// or outside each set, so a state's row is filled from the classes of its edges' sets, the
+// first edge to reach a class taking it. Classes are numbered by their smallest byte.
 CompactDfa::CompactDfa(const GoldLanguage& lang) {
   const size_t states = lang.dfaTable.size();
   const size_t sets = lang.characterSetTable.size();
@@ -64,40 +69,73 @@ CompactDfa::CompactDfa(const GoldLanguage& lang) {
       }
     }
   }
-  // Membership of each byte in each set, as one signature per byte.
-  std::vector<std::vector<bool>> member(256, std::vector<bool>(sets, false));
+  // Refinement, one set at a time; `members` gathers the set's bytes without repeats.
+  uint8_t classOf[256] = {};
+  uint16_t classSize[256] = {256};
+  size_t classes = 1;
+  uint8_t members[256];
   for (size_t set = 0; set < sets; ++set) {
+    bool held[256] = {};
+    uint16_t inside[256] = {};  // by class: how many of its bytes the set holds
+    size_t count = 0;
     for (char16_t unit : lang.characterSetTable[set].chars) {
-      if (unit < 256) member[unit][set] = true;
+      if (unit >= 256 || held[unit]) continue;
+      held[unit] = true;
+      members[count++] = static_cast<uint8_t>(unit);
+      ++inside[classOf[unit]];
+    }
+    int16_t splitTo[256];  // by class: the class its bytes in the set move to, or -1
+    std::fill(splitTo, splitTo + classes, int16_t{-1});
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t c = members[i];
+      const uint8_t old = classOf[c];
+      if (inside[old] == classSize[old]) continue;  // wholly inside: not split
+      if (splitTo[old] < 0) splitTo[old] = static_cast<int16_t>(classes++);
+      const auto moved = static_cast<uint8_t>(splitTo[old]);
+      --classSize[old];
+      --inside[old];
+      ++classSize[moved];
+      classOf[c] = moved;
     }
   }
-  std::vector<int> representative;  // a byte of each class
+  // Renumbered by first byte; every class is non-empty, so there are at most 256.
+  int16_t number[256];
+  std::fill(number, number + classes, int16_t{-1});
+  classCount_ = 0;
   for (int c = 0; c < 256; ++c) {
-    size_t cls = 0;
-    while (cls < representative.size() && member[size_t(representative[cls])] != member[size_t(c)]) {
-      ++cls;
-    }
-    if (cls == representative.size()) representative.push_back(c);
-    classOf_[c] = static_cast<uint8_t>(cls);
+    int16_t& n = number[classOf[c]];
+    if (n < 0) n = static_cast<int16_t>(classCount_++);
+    classOf_[c] = static_cast<uint8_t>(n);
   }
-  classCount_ = representative.size();
+  // The classes of each set, flat: set s holds setClasses[setStart[s], setStart[s + 1]).
+  std::vector<uint32_t> setStart(sets + 1, 0);
+  std::vector<uint8_t> setClasses;
+  for (size_t set = 0; set < sets; ++set) {
+    bool listed[256] = {};
+    for (char16_t unit : lang.characterSetTable[set].chars) {
+      if (unit >= 256 || listed[classOf_[unit]]) continue;
+      listed[classOf_[unit]] = true;
+      setClasses.push_back(classOf_[unit]);
+    }
+    setStart[set + 1] = static_cast<uint32_t>(setClasses.size());
+  }
   targets_.assign(states * classCount_, kNoEdge);
   std::vector<int32_t> accept(states, -1);
   for (size_t state = 0; state < states; ++state) {
     const GoldDFAState& from = lang.dfaTable[state];
     if (from.accept) {
       if (from.acceptSymbolIndex < 0 || size_t(from.acceptSymbolIndex) >= lang.symbolTable.size()) {
+        targets_.clear();
         return;
       }
       accept[state] = from.acceptSymbolIndex;
     }
-    for (size_t cls = 0; cls < classCount_; ++cls) {
-      const size_t c = size_t(representative[cls]);
-      for (const GoldDFAStateEdge& edge : from.edges) {
-        if (member[c][size_t(edge.charSetIndex)]) {
-          targets_[state * classCount_ + cls] = edge.targetDFAStateIndex;
-          break;
-        }
+    int32_t* row = &targets_[state * classCount_];
+    for (const GoldDFAStateEdge& edge : from.edges) {
+      const size_t set = size_t(edge.charSetIndex);
+      for (uint32_t i = setStart[set]; i < setStart[set + 1]; ++i) {
+        int32_t& slot = row[setClasses[i]];
+        if (slot == kNoEdge) slot = edge.targetDFAStateIndex;
       }
     }
   }

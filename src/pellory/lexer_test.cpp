@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -283,25 +284,90 @@ TEST(GoldLexer, TabulatesADfaOfAnySize) {
                 "'19999-39998 X'aaaaabaa'39998-40006 Error'b'40006-40007 EOF''40007-40007");
 }
 
-// The compact table answers what the edge scan answers, for every state and byte.
+// The compact table answers what the edge scan answers, for every state and byte, and its
+// classes are exactly the bytes with the same membership in every set: none split needlessly.
+void expectCompactDfaAgrees(const GoldLanguage& lang) {
+  CompactDfa dfa(lang);
+  ASSERT_TRUE(dfa.valid());
+  for (size_t state = 0; state < lang.dfaTable.size(); ++state) {
+    for (int c = 0; c < 256; ++c) {
+      int32_t expected = CompactDfa::kNoEdge;
+      for (const GoldDFAStateEdge& edge : lang.dfaTable[state].edges) {
+        const std::u16string& chars = lang.characterSetTable[size_t(edge.charSetIndex)].chars;
+        if (chars.find(char16_t(c)) != std::u16string::npos) {
+          expected = edge.targetDFAStateIndex;
+          break;
+        }
+      }
+      ASSERT_EQ(dfa.target(int32_t(state), static_cast<unsigned char>(c)), expected)
+          << state << " " << c;
+    }
+  }
+  std::vector<std::vector<bool>> membership(256);
+  for (int c = 0; c < 256; ++c) {
+    for (const GoldCharSet& set : lang.characterSetTable) {
+      membership[size_t(c)].push_back(set.chars.find(char16_t(c)) != std::u16string::npos);
+    }
+  }
+  size_t distinct = 0;
+  for (int c = 0; c < 256; ++c) {
+    bool first = true;
+    for (int b = 0; b < c; ++b) {
+      const bool same = membership[size_t(b)] == membership[size_t(c)];
+      ASSERT_EQ(dfa.classTable()[b] == dfa.classTable()[c], same) << b << " " << c;
+      if (same) first = false;
+    }
+    if (first) ++distinct;
+  }
+  EXPECT_EQ(dfa.classCount(), distinct);
+}
+
 TEST(GoldLexer, CompactDfaAgreesWithTheEdges) {
   for (const GoldLanguage* lang : {&logicLanguage(), &commentLanguage(), &testing::exprLanguage()}) {
-    CompactDfa dfa(*lang);
-    ASSERT_TRUE(dfa.valid());
-    for (size_t state = 0; state < lang->dfaTable.size(); ++state) {
-      for (int c = 0; c < 256; ++c) {
-        int32_t expected = CompactDfa::kNoEdge;
-        for (const GoldDFAStateEdge& edge : lang->dfaTable[state].edges) {
-          const std::u16string& chars = lang->characterSetTable[size_t(edge.charSetIndex)].chars;
-          if (chars.find(char16_t(c)) != std::u16string::npos) {
-            expected = edge.targetDFAStateIndex;
-            break;
-          }
+    expectCompactDfaAgrees(*lang);
+  }
+}
+
+// Generated tables: overlapping sets, ranges and scattered bytes, repeated units and units
+// beyond one byte, several edges of a state reaching the same bytes (the first one wins).
+TEST(GoldLexer, CompactDfaAgreesOnGeneratedTables) {
+  std::mt19937 random(20261224);
+  auto below = [&](int n) { return int(random() % unsigned(n)); };
+  for (int round = 0; round < 60; ++round) {
+    GoldFile file;
+    file.symbolTable = {{u"EOF", GoldSymbolType::Eof, 0},
+                        {u"Error", GoldSymbolType::Error, 1},
+                        {u"X", GoldSymbolType::Terminal, 2}};
+    const int sets = 1 + below(round < 10 ? 3 : 40);
+    for (int s = 0; s < sets; ++s) {
+      std::u16string chars;
+      switch (below(4)) {
+        case 0: {  // a range
+          int lo = below(256), hi = std::min(255, lo + below(64));
+          for (int c = lo; c <= hi; ++c) chars += char16_t(c);
+          break;
         }
-        ASSERT_EQ(dfa.target(int32_t(state), static_cast<unsigned char>(c)), expected)
-            << state << " " << c;
+        case 1:  // scattered bytes, some twice
+          for (int i = below(20); i >= 0; --i) chars += char16_t(below(256));
+          break;
+        case 2:  // beyond one byte, with a few bytes among them
+          for (int i = below(10); i >= 0; --i) chars += char16_t(200 + below(400));
+          break;
+        default:  // nearly everything
+          for (int c = 0; c < 256; ++c)
+            if (below(8) != 0) chars += char16_t(c);
       }
+      file.characterSetTable.push_back({chars});
     }
+    const int states = 1 + below(30);
+    for (int i = 0; i < states; ++i) {
+      GoldDFAState state{below(2) == 1, 2, {}};
+      for (int e = below(6); e > 0; --e) state.edges.push_back({below(sets), below(states)});
+      file.dfaTable.push_back(state);
+    }
+    GoldLanguage lang("generated", std::move(file));
+    SCOPED_TRACE(round);
+    expectCompactDfaAgrees(lang);
   }
 }
 
