@@ -93,7 +93,8 @@ def main():
             notes = old[old.index("## Notes"):]
 
     commit = run(["git", "rev-parse", "--short", "HEAD"])
-    if run(["git", "status", "--porcelain", "--untracked-files=no"]):
+    if run(["git", "status", "--porcelain", "--untracked-files=no", "--", ".",
+            ":!bench/RESULTS.md"]):
         commit += " (with local changes)"
     conditions = open(os.path.join(results, "conditions")).read().strip()
     lines = [
@@ -104,7 +105,8 @@ def main():
         "hyperfine run are what count: absolute figures drift with the machine's load.",
         "",
         f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
-        f"- Machine: {machine()}",
+        f"- Machine: {machine()}; load average at the start "
+        f"{open(os.path.join(results, 'load')).read().strip() if os.path.exists(os.path.join(results, 'load')) else '?'}",
         f"- ondrel: commit {commit}, Release build; {run(['hyperfine', '--version'])}; "
         f"{(run(['unifdef', '-V']).splitlines() or ['unifdef'])[0].replace('Version: ', '').strip()}",
         f"- Conditions in the inputs: "
@@ -175,16 +177,16 @@ def main():
     if "haxe" in speed:
         s, r = speed["haxe"], ratio_unifdef["haxe"]
         lines.append(goal(s >= 2000 and r >= 45, "Haxe-like text >= 2,000 MB/s and >= 45 x unifdef",
-                          f"{fmt(s)} MB/s ({(1 - s / 2000) * 100:.0f} % short of 2,000 if below), "
-                          f"{r:.1f} x unifdef"))
+                          f"{fmt(s)} MB/s" + (f", {(1 - s / 2000) * 100:.0f} % short" if s < 2000 else "")
+                          + f"; {r:.1f} x unifdef"))
     if "dense" in speed:
         s = speed["dense"]
         lines.append(goal(s >= 1300, "dense >= 1,300 MB/s",
                           f"{fmt(s)} MB/s, {(1 - s / 1300) * 100:.0f} % short"))
     if speed:
         worst = min(speed, key=speed.get)
-        lines.append(goal(speed[worst] >= 1000, "no shape below 1,000 MB/s",
-                          f"{worst}: {fmt(speed[worst])} MB/s"))
+        below = [f"{k}: {fmt(v)} MB/s" for k, v in speed.items() if v < 1000]
+        lines.append(goal(speed[worst] >= 1000, "no shape below 1,000 MB/s", "; ".join(below)))
     if peaks:
         worst = max(peaks, key=peaks.get)
         lines.append(goal(peaks[worst] < 8, f"peak memory < 8 MB up to {big} MB",
