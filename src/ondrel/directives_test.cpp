@@ -180,6 +180,70 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
   }
 }
 
+// Strings and comments in a condition are tokens of their own, as for haxe: a parenthesis
+// inside them does not count, and a block comment is whitespace. Every byte of the
+// directive still comes out blank but for whitespace, and 'x' marks the selected text.
+TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
+  auto expected = [](const std::string& text, bool selected) {
+    std::string out = text;
+    for (char& c : out) {
+      if (!isWhitespace(c) && !(selected && c == 'x')) c = ' ';
+    }
+    return out;
+  };
+  struct Case {
+    const char* text;
+    Defines defines;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"#if (a == \")\") x #end", {"a=)"}, true},
+      {"#if (a == \")\") x #end", {"a=("}, false},
+      {"#if (a == '(') x #end", {"a=("}, true},
+      {"#if (a == \"\\\")\") x #end", {"a=\")"}, true},
+      {"#if (a == '\\')') x #end", {"a=')"}, true},
+      {"#if (a == \"'\" || b) x #end", {"b"}, true},
+      {"#if (a == \"#end\") x #end", {"a=#end"}, true},
+      {"#if (a == \"/*\" || b) x #end", {"b"}, true},
+      {"#if (a /* ) */ || b) x #end", {"b"}, true},
+      {"#if (a /* ( \" */ || b) x #end", {"b"}, true},
+      {"#if (a /* ( \" */ || b) x #end", {}, false},
+      {"#if (a /*/ ) */ || b) x #end", {"b"}, true},  // the star of "/*" does not close it
+      {"#if (a\n/* one )\r\ntwo */ || b)\nx\n#end", {"b"}, true},
+      {"#if (a/**/) x #end", {"a"}, true},
+      {"#if /* ( */ a x #end", {"a"}, true},
+      {"#if/**/a x #end", {"a"}, true},
+      {"#if !/* c */a x #end", {"a"}, false},
+      {"#if !/* c */(a) x #end", {}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.text, c.defines), expected(c.text, c.selected)) << c.text;
+  }
+
+  struct Failure {
+    const char* text;
+    Defines defines;
+    const char* message;  // how the message begins
+  };
+  const Failure failures[] = {
+      // haxe rejects a line comment inside a condition; its ')' does not end the condition.
+      {"#if (a // ) \"\n|| b) x #end", {"b"},
+       "2: character 6 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
+      {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
+      {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
+       "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},
+      {"#if (a == \"x) #end", {}, "1: character 19 : Unexpected EOF inside 'Double Quote'"},
+      {"#if (a == 'x\\') #end", {}, "1: character 21 : Unexpected EOF inside 'Single Quote'"},
+      {"#if (a /* ) #end", {}, "1: character 17 : Unexpected EOF inside 'Block Comment'"},
+      {"#if /* #end", {}, "1: character 12 : Unexpected EOF inside 'Block Comment'"},
+      {"#if (a // ) #end", {}, "1: character 17 : Unexpected EOF inside 'Conditional Expression'"},
+  };
+  for (const Failure& f : failures) {
+    std::string message = errorOf(f.text, f.defines);
+    EXPECT_EQ(message.rfind(f.message, 0), 0u) << f.text << "\n" << message;
+  }
+}
+
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
   EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
                 "2: character 10 : Invalid conditional expression ' (A B)': ", 0),

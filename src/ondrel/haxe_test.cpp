@@ -141,8 +141,8 @@ TEST_F(AgainstHaxe, UnselectedLiteralsAndCommentsComeOutBlank) {
 
 // Conditions with values: define values given as NAME=VALUE (names haxe does not reserve),
 // strings, numbers, version(), comparisons and their coercions, and errors in conditions
-// haxe does not evaluate.
-const char* const kValueProgram = R"(class Main {
+// haxe does not evaluate; parentheses inside strings and comments of a condition.
+const char* const kValueProgram = R"hx(class Main {
     static function main() {
         #if (ver >= 4) trace("ver >= 4"); #elseif (ver >= 3) trace("ver >= 3"); #else trace("old"); #end
         #if (ver < 4.2) trace("ver < 4.2"); #end
@@ -157,9 +157,11 @@ const char* const kValueProgram = R"(class Main {
         #if (flag) #elseif (version("bad") > full) trace("never"); #end
         #if ("" && "0" && !missing && 1 && !0) trace("truth"); #end
         #if (-1 < 0 && !(missing != 1) && !(missing == missing)) trace("null"); #end
+        #if (name /* ) */ == "js" || name == ")(" || name == 'c\'(') trace("name js, in ( )"); #end
+        #if (flag /* || big) */ && !big) trace("a comment holds a paren"); #end
         trace("done");
     }
-})";
+})hx";
 
 const std::vector<Defines> kValueSets = {
     {"ver=4.205", "es=5", "name=js", "full=4.2.5", "my-flag", "ten=10", "nine=9", "flag"},

@@ -35,6 +35,10 @@ class Ondrel {
     ConditionStart = 7,
     ConditionIdentifier = 8,
     ConditionParenthesized = 9,
+    ConditionDoubleQuote = 10,  // a string, a comment inside a condition
+    ConditionSingleQuote = 11,
+    ConditionBlockComment = 12,
+    ConditionLineComment = 13,
   };
 
   /// One open `#if` block.
@@ -163,6 +167,22 @@ class Ondrel {
   void handleConditionStart(char c);
   void handleConditionIdentifier(char c);
   void handleConditionParenthesized(char c);
+  void handleConditionQuoted(char c, char closing);
+  void handleConditionBlockComment(char c);
+  void handleConditionLineComment(char c);
+  void putConditionByte(char c) {  // joins the condition text, blank but for whitespace
+    directiveText += c;
+    put(isWhitespace(c) ? c : ' ');
+  }
+  // A string or comment inside a condition (note [condition text] in lib_directives.cpp).
+  void enterConditionConstruct(State construct) {
+    conditionOuter_ = state;
+    state = construct;
+  }
+  void leaveConditionConstruct() {
+    state = conditionOuter_;
+    sourcePrev_ = 0;
+  }
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
   void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
   void setSelected(IfState& block, bool selected);
@@ -180,6 +200,8 @@ class Ondrel {
   char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0
                                 // (note [one construct per byte])
   bool readingElseif_ = false;  // the condition being read belongs to an #elseif
+  State conditionOuter_ = State::ConditionParenthesized;  // the condition state a string or
+                                                          // comment in a condition returns to
   DefineTable defineTable_;     // `defines` by name, built by indexDefines()
   bool definesIndexed_ = false;
 };

@@ -88,6 +88,7 @@ void Ondrel::completeCondition() {
   }
   readingElseif_ = false;
   state = State::HaxeSource;
+  sourcePrev_ = 0;  // the condition's bytes are no source text to look back at
 }
 
 void Ondrel::indexDefines() {

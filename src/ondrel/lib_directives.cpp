@@ -88,11 +88,32 @@ void Ondrel::handleDirective(const std::string& word) {
   }
 }
 
+// note [condition text]
+// A condition is read as haxe reads it: its strings (either quote, with backslash escapes)
+// and comments are tokens of their own, so a parenthesis inside them does not count. Their
+// bytes join the condition text and come out blank, whitespace excepted, in states of
+// their own that return to the condition state they stand in (`conditionOuter_`), so that
+// a string or block comment left open at the end of the input is reported as in source
+// text. To the condition grammar a block comment is whitespace, as to haxe ("#if /* c */ a",
+// "#if (a /* ) */ || b)"); haxe rejects a line comment inside a condition, and so does the
+// grammar, but the scanner still reads it as one, to the end of its line, so that the
+// condition ends at the ')' haxe ends it at. As in source text, "//" and "/*" are seen at
+// their second byte by looking back at `sourcePrev_`, which leaving a string or comment
+// clears: a byte belongs to one construct only.
+
 void Ondrel::handleConditionStart(char c) {
   directiveText += c;
+  char before = sourcePrev_;
+  sourcePrev_ = c;
   if (isWhitespace(c)) return put(c);
   put(' ');
   if (c == '!') return;
+  if (c == '/' && peekNext() == '*') return;  // its star opens a comment
+  if (c == '*' && before == '/') {
+    enterConditionConstruct(State::ConditionBlockComment);
+    starPending_ = false;
+    return;
+  }
   if (c == '(') {
     state = State::ConditionParenthesized;
     parenDepth = 1;
@@ -117,13 +138,56 @@ void Ondrel::handleConditionIdentifier(char c) {
 
 void Ondrel::handleConditionParenthesized(char c) {
   directiveText += c;
+  char before = sourcePrev_;
+  sourcePrev_ = c;
   if (isWhitespace(c)) return put(c);
   put(' ');
-  if (c == '(') {
-    ++parenDepth;
-  } else if (c == ')' && --parenDepth == 0) {
-    completeCondition();
+  switch (c) {
+    case '(': ++parenDepth; break;
+    case ')':
+      if (--parenDepth == 0) completeCondition();
+      break;
+    case '"':
+    case '\'':
+      enterConditionConstruct(c == '"' ? State::ConditionDoubleQuote
+                                       : State::ConditionSingleQuote);
+      escapePending_ = false;
+      break;
+    case '/':
+      if (before == '/') enterConditionConstruct(State::ConditionLineComment);
+      break;
+    case '*':
+      if (before == '/') {
+        enterConditionConstruct(State::ConditionBlockComment);
+        starPending_ = false;
+      }
+      break;
+    default: break;
   }
+}
+
+// A backslash escapes the one byte after it, as in source text.
+void Ondrel::handleConditionQuoted(char c, char closing) {
+  putConditionByte(c);
+  if (escapePending_) {
+    escapePending_ = false;
+  } else if (c == '\\') {
+    escapePending_ = true;
+  } else if (c == closing) {
+    leaveConditionConstruct();
+  }
+}
+
+void Ondrel::handleConditionBlockComment(char c) {
+  putConditionByte(c);
+  if (c == '/' && starPending_) leaveConditionConstruct();
+  starPending_ = c == '*';
+}
+
+// A line feed or a carriage return ends it, as in source text.
+void Ondrel::handleConditionLineComment(char c) {
+  putConditionByte(c);
+  if (c == '\n' || c == '\r') leaveConditionConstruct();
 }
 
 }  // namespace ondrel

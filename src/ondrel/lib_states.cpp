@@ -3,6 +3,8 @@
 // character. The loop and the handlers share this file so that the compiler can inline the
 // dispatch and the source handler into the loop.
 
+#include <algorithm>
+
 #include "ondrel/charclass.h"
 #include "ondrel/lib.h"
 #include "ondrel/scan.h"
@@ -22,6 +24,11 @@ std::string stateName(Ondrel::State state) {
     case Ondrel::State::ConditionStart:
     case Ondrel::State::ConditionIdentifier:
     case Ondrel::State::ConditionParenthesized: return "Conditional Expression";
+    case Ondrel::State::ConditionDoubleQuote: return "Double Quote";
+    case Ondrel::State::ConditionSingleQuote: return "Single Quote";
+    case Ondrel::State::ConditionBlockComment: return "Block Comment";
+    // A line comment ends with the input; the condition around it is what is left open.
+    case Ondrel::State::ConditionLineComment: return "Conditional Expression";
   }
   return zorvik::format("{{unknown: #{}}", static_cast<int32_t>(state));
 }
@@ -86,7 +93,8 @@ const RunStops kBlockCommentStops('/', '/', '/', '/');
 const RunStops kSingleQuoteStops('\'', '\\', '\'', '\'');
 const RunStops kDoubleQuoteStops('"', '\\', '"', '"');
 const RunStops kRegularExpressionStops('/', '\\', '/', '/');
-const RunStops kParenthesizedStops('(', ')', '(', '(');
+// '(' stops no run: a run holds no string or comment, so its '(' are counted in one go.
+const RunStops kParenthesizedStops(')', '"', '\'', '/');
 
 // The end of the plain run from `p` in `state`, or nullptr when the state has no runs.
 __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, char* p, char* end,
@@ -102,7 +110,7 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
       at = findRunEnd<2>(kRegularExpressionStops, p, end, feeds);
       break;
     case Ondrel::State::ConditionParenthesized:
-      at = findRunEnd<2>(kParenthesizedStops, p, end, feeds);
+      at = findRunEnd<4>(kParenthesizedStops, p, end, feeds);
       break;
     default: return nullptr;
   }
@@ -117,18 +125,19 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
 // them, up to the next byte that stops runs in the state, is found by one scan (note [SIMD
 // scan]) and handled as the handler would byte by byte: left in place or blanked in one go,
 // its line feeds counted, and the one fact the next handler looks back at kept (the last
-// byte of source text, whether a comment's last byte was a star). Inside a parenthesised
-// condition only the parentheses stop a run: the bytes between them join the condition
-// text and come out blank, whitespace excepted.
+// byte of source or condition text, whether a comment's last byte was a star). Inside a
+// parenthesised condition a ')', a quote or a slash stops a run (note [condition text] in
+// lib_directives.cpp): the bytes of the run join the condition text and come out blank,
+// whitespace excepted, and its '(' are counted.
 //
 // The commonest stops are then taken here too, exactly as their handlers would take them:
 // a quote or a regular expression's '~/' opening a literal, "//" and "/*" opening a
 // comment, a plain '/', a closing quote or slash, an escape with the byte it escapes, the
 // end of a line comment and the slash of a block comment. What needs more (a '#', a stop
 // whose next byte lies beyond the stretch, an escaped line feed, a star right after a plain
-// slash) goes to the handler of its state, one byte at a time, with `cur_` and `charIndex`
-// set; so do all bytes of the directive and condition states, and every byte when
-// `plainRuns` is off, which tests compare against.
+// slash of source or condition text) goes to the handler of its state, one byte at a time,
+// with `cur_` and `charIndex` set; so do all other bytes of the directive and condition
+// states, and every byte when `plainRuns` is off, which tests compare against.
 void Ondrel::runStretch(char* p, char* end) {
   // Puts a stop byte taken here (never whitespace): itself, or a blank in unselected text.
   auto putStop = [this](char* at) {
@@ -138,7 +147,9 @@ void Ondrel::runStretch(char* p, char* end) {
     if (plainRuns) {
       LineFeeds feeds;
       char* runEnd;
-      if (!escapePending_ && !(state == State::HaxeSource && sourcePrev_ == '/' && *p == '*') &&
+      // sourcePrev_ is '/' in other states too (after "//", "~/"); their handler takes the
+      // star then, as correctly as any byte.
+      if (!escapePending_ && !(sourcePrev_ == '/' && *p == '*') &&
           (runEnd = findRunEndIn(state, p, end, feeds)) != nullptr) {
         if (runEnd != p) {
           if (feeds.count != 0) {
@@ -146,13 +157,14 @@ void Ondrel::runStretch(char* p, char* end) {
             lineStart = stretchIndex_ + static_cast<uint64_t>(feeds.last - stretch_);
           }
           char last = runEnd[-1];
-          if (state == State::HaxeSource) {
+          if (state == State::HaxeSource || state == State::ConditionParenthesized) {
             sourcePrev_ = last;
           } else if (state == State::BlockComment) {
             starPending_ = last == '*';
           }
           if (state == State::ConditionParenthesized) {
             // Condition text: collected, and blank but for its whitespace.
+            parenDepth += std::count(p, runEnd, '(');
             directiveText.append(p, static_cast<size_t>(runEnd - p));
             blankRun(p, runEnd, heldEnd_);
           } else if (!allActive()) {
@@ -257,6 +269,10 @@ void Ondrel::handleCurrent(char c) {
     case State::ConditionStart: return handleConditionStart(c);
     case State::ConditionIdentifier: return handleConditionIdentifier(c);
     case State::ConditionParenthesized: return handleConditionParenthesized(c);
+    case State::ConditionDoubleQuote: return handleConditionQuoted(c, '"');
+    case State::ConditionSingleQuote: return handleConditionQuoted(c, '\'');
+    case State::ConditionBlockComment: return handleConditionBlockComment(c);
+    case State::ConditionLineComment: return handleConditionLineComment(c);
     default:
       throw InternalPreprocessException(
           *this, zorvik::format("Unknown state '{}'", static_cast<int32_t>(state)));

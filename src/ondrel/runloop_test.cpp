@@ -88,7 +88,7 @@ struct Context {
 void PrintTo(const Context& c, std::ostream* out) { *out << c.open; }
 const Context kContexts[] = {
     {"", ""},  {"// ", "\n"}, {"/* ", " */"}, {"'", "'"}, {"\"", "\""}, {"x = ~/", "/;"},
-    {"#if (A || ", ") x #end"},
+    {"#if (A || ", ") x #end"}, {"#if (A == \"", "\") x #end"}, {"#if (A /* ", " */) x #end"},
 };
 
 // Unselected and selected, at two depths.
@@ -132,7 +132,8 @@ TEST_P(RunLoopInState, FastPathMatchesByteAtATimeAroundEveryBoundary) {
 
 std::string contextName(const ::testing::TestParamInfo<Context>& info) {
   const char* names[] = {"Source",      "LineComment",       "BlockComment", "SingleQuote",
-                         "DoubleQuote", "RegularExpression", "Condition"};
+                         "DoubleQuote", "RegularExpression", "Condition",
+                         "ConditionString", "ConditionComment"};
   return names[info.index];
 }
 
@@ -143,7 +144,8 @@ TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
   std::mt19937 random(20261224);
   const char* pieces[] = {"/", "*", "//", "/*", "*/", "'", "\"", "\\", "~/", "\n", "\r",
                           "#if A ", "#if B ", "#else ", "#end ", "#if (A)", "#if !B\n",
-                          "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error "};
+                          "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error ",
+                          "#if (A == ')' ", "/* ( */)", "\"(\")", "(", ")"};
   for (int round = 0; round < 8000; ++round) {
     std::string text;
     size_t count = std::uniform_int_distribution<size_t>(1, 60)(random);

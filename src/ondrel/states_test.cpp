@@ -120,7 +120,11 @@ TEST(SourceScanner, StateNames) {
   EXPECT_EQ(stateName(S::ConditionStart), "Conditional Expression");
   EXPECT_EQ(stateName(S::ConditionIdentifier), "Conditional Expression");
   EXPECT_EQ(stateName(S::ConditionParenthesized), "Conditional Expression");
-  EXPECT_EQ(stateName(static_cast<S>(12)), "{unknown: #12}");
+  EXPECT_EQ(stateName(S::ConditionDoubleQuote), "Double Quote");
+  EXPECT_EQ(stateName(S::ConditionSingleQuote), "Single Quote");
+  EXPECT_EQ(stateName(S::ConditionBlockComment), "Block Comment");
+  EXPECT_EQ(stateName(S::ConditionLineComment), "Conditional Expression");
+  EXPECT_EQ(stateName(static_cast<S>(14)), "{unknown: #14}");
   EXPECT_EQ(stateName(static_cast<S>(-1)), "{unknown: #-1}");
 }
 
