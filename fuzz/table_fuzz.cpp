@@ -43,11 +43,12 @@ void onFree(const volatile void* p) {
   liveBytes = size > liveBytes ? 0 : liveBytes - size;
 }
 
-// What a table file of `size` bytes may make the loader hold: every byte of it can become
-// a few records' worth of memory (a DFA state's byte row is 1 KB for a record of some 20
-// bytes), plus the tables its counts announce, which the reader sizes before it reads
-// them (at most 32,767 entries in each of five tables).
-size_t memoryJustifiedBy(size_t size) { return 256 * size + (16u << 20); }
+// What a table file of `size` bytes may make the loader hold. The reader keeps only the rows
+// whose records came (at most one per 8 bytes, a few dozen bytes each) and one byte per
+// entry the counts announce (at most 5 * 32,767); a table that loads gets its DFA as a byte
+// table, 1 KB per DFA state for a record of at least 14 bytes, which is the largest cost per
+// byte. The condition grammar's table, 14.8 KB, holds about 65 KB.
+size_t memoryJustifiedBy(size_t size) { return 96 * size + (2u << 20); }
 
 const char* const kTexts[] = {
     "", " (AB && !CD) || x.y ", "a\r\n/* b */ // c\n$",

@@ -207,20 +207,39 @@ int32_t checkedCount(RecordReader& record, const GoldEntryType& table) {
   return count;
 }
 
-// Which entries of one table a record has filled, so that each comes exactly once.
-class Presence {
- public:
-  void resize(size_t size) { seen_.assign(size, 0); }
+// note [rows as they arrive]
+// The counts record announces up to 32,767 entries per table before any row is read, so a
+// small file could make the reader hold megabytes of empty rows if the tables were sized
+// from it. Instead each table keeps its rows in the order their records come, with the
+// index each names, and places them only once the whole file is read and every entry has
+// been found exactly once. A file with its records in index order (as every compiled table
+// is) needs no placing: the rows are the table. What the reader holds beyond the rows is
+// one byte per announced entry, to find a second record for an entry when it comes.
+constexpr size_t kMinIndexedRecordBytes = 8;  // marker, field count, record type, index
+constexpr size_t kMinIntegerFieldBytes = 3;   // code and 16-bit value
 
-  // The row `index` of `table` (sized like this record of presence), marked as filled.
-  template <class Row>
-  Row& fill(std::vector<Row>& table, const GoldEntryType& type, int32_t index) {
+// The rows of one table as their records arrive, with what each record filled.
+template <class Row>
+class ArrivingRows {
+ public:
+  // `count` entries are announced; `left` bytes of the file could hold some of them.
+  void announce(size_t count, size_t left) {
+    seen_.assign(count, 0);
+    size_t room = std::min(count, left / kMinIndexedRecordBytes);
+    rows_.reserve(room);
+    indices_.reserve(room);
+  }
+
+  // A new row for entry `index`, which no record has filled yet.
+  Row& add(const GoldEntryType& type, int32_t index) {
     // Compared unsigned, so a negative index fails the same check.
-    if (static_cast<uint32_t>(index) >= table.size()) loaderror::badIndex(type, index, table.size());
+    if (static_cast<uint32_t>(index) >= seen_.size()) loaderror::badIndex(type, index, seen_.size());
     auto at = static_cast<size_t>(index);
     if (seen_[at]) loaderror::badEntry(type, at, "a second record gives it");
     seen_[at] = 1;
-    return table[at];
+    inOrder_ = inOrder_ && at == rows_.size();
+    indices_.push_back(static_cast<uint32_t>(at));
+    return rows_.emplace_back();
   }
 
   void checkComplete(const GoldEntryType& type) const {
@@ -233,9 +252,29 @@ class Presence {
     }
   }
 
+  // After checkComplete: every entry has exactly one row, which goes to its index.
+  void placeInto(std::vector<Row>& table) {
+    if (inOrder_) {
+      table = std::move(rows_);
+      return;
+    }
+    table.clear();
+    table.resize(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) table[indices_[i]] = std::move(rows_[i]);
+  }
+
  private:
-  std::vector<uint8_t> seen_;  // per entry: a record has filled it
+  std::vector<Row> rows_;          // the rows in arrival order
+  std::vector<uint32_t> indices_;  // per row, the entry its record names
+  std::vector<uint8_t> seen_;      // per announced entry: a record has filled it
+  bool inOrder_ = true;            // every row so far came at its own index
 };
+
+// How many further fields a record can still have: each takes at least an Integer's bytes
+// where numbers are wanted, so a larger field count than the data left cannot be real.
+size_t plausibleFields(size_t further, const ByteReader& in) {
+  return std::min(further, in.remaining() / kMinIntegerFieldBytes);
+}
 
 }  // namespace
 
@@ -268,7 +307,11 @@ void GoldFile::readTables(ByteReader& in) {
   bool parametersSeen = false;
   bool countsSeen = false;
   bool initialStatesSeen = false;
-  Presence symbols, charSets, rules, dfaStates, lalrStates;
+  ArrivingRows<GoldSymbol> symbols;
+  ArrivingRows<GoldCharSet> charSets;
+  ArrivingRows<GoldRule> rules;
+  ArrivingRows<GoldDFAState> dfaStates;
+  ArrivingRows<GoldLALRState> lalrStates;
   while (!in.atEnd()) {
     RecordReader record(in);
     const GoldEntryType& type = record.type();
@@ -283,22 +326,17 @@ void GoldFile::readTables(ByteReader& in) {
       parametersSeen = true;
     } else if (&type == &GoldEntryTypes::TableCounts) {
       if (countsSeen) loaderror::duplicateRecord(type);
-      // All five are checked before any table grows.
+      // All five are checked before any table grows (note [rows as they arrive]).
       int32_t symbolCount = checkedCount(record, GoldEntryTypes::Symbols);
       int32_t charSetCount = checkedCount(record, GoldEntryTypes::CharacterSetTable);
       int32_t ruleCount = checkedCount(record, GoldEntryTypes::Rules);
       int32_t dfaCount = checkedCount(record, GoldEntryTypes::DFAStates);
       int32_t lalrCount = checkedCount(record, GoldEntryTypes::LALRStates);
-      symbolTable.resize(static_cast<size_t>(symbolCount));
-      characterSetTable.resize(static_cast<size_t>(charSetCount));
-      ruleTable.resize(static_cast<size_t>(ruleCount));
-      dfaTable.resize(static_cast<size_t>(dfaCount));
-      lalrTable.resize(static_cast<size_t>(lalrCount));
-      symbols.resize(symbolTable.size());
-      charSets.resize(characterSetTable.size());
-      rules.resize(ruleTable.size());
-      dfaStates.resize(dfaTable.size());
-      lalrStates.resize(lalrTable.size());
+      symbols.announce(static_cast<size_t>(symbolCount), in.remaining());
+      charSets.announce(static_cast<size_t>(charSetCount), in.remaining());
+      rules.announce(static_cast<size_t>(ruleCount), in.remaining());
+      dfaStates.announce(static_cast<size_t>(dfaCount), in.remaining());
+      lalrStates.announce(static_cast<size_t>(lalrCount), in.remaining());
       countsSeen = true;
     } else if (&type == &GoldEntryTypes::InitialStates) {
       if (initialStatesSeen) loaderror::duplicateRecord(type);
@@ -309,26 +347,26 @@ void GoldFile::readTables(ByteReader& in) {
       int32_t index = record.integer();
       if (!countsSeen) loaderror::countsNotYetFound(type);
       if (&type == &GoldEntryTypes::CharacterSetTable) {
-        record.string(charSets.fill(characterSetTable, type, index).chars);
+        record.string(charSets.add(type, index).chars);
       } else if (&type == &GoldEntryTypes::Symbols) {
-        GoldSymbol& symbol = symbols.fill(symbolTable, type, index);
+        GoldSymbol& symbol = symbols.add(type, index);
         record.string(symbol.name);
         symbol.type = static_cast<GoldSymbolType>(record.integer());
         symbol.id = index;
       } else if (&type == &GoldEntryTypes::Rules) {
-        GoldRule& rule = rules.fill(ruleTable, type, index);
+        GoldRule& rule = rules.add(type, index);
         rule.symbolIndex = record.integer();
         record.empty();
-        rule.subSymbolIndices.reserve(record.further());
+        rule.subSymbolIndices.reserve(plausibleFields(record.further(), in));
         while (record.further() > 0) rule.subSymbolIndices.push_back(record.furtherInteger());
       } else if (&type == &GoldEntryTypes::DFAStates) {
         // Edges come in groups after the fixed fields: set, target, reserved.
-        GoldDFAState& state = dfaStates.fill(dfaTable, type, index);
+        GoldDFAState& state = dfaStates.add(type, index);
         state.accept = record.boolean();
         state.acceptSymbolIndex = record.integer();
         record.empty();
         const size_t group = type.groupFieldCount();
-        state.edges.reserve(record.further() / group);
+        state.edges.reserve(plausibleFields(record.further(), in) / group);
         while (record.further() >= group) {
           GoldDFAStateEdge edge;
           edge.charSetIndex = record.furtherInteger();
@@ -338,10 +376,10 @@ void GoldFile::readTables(ByteReader& in) {
         }
       } else if (&type == &GoldEntryTypes::LALRStates) {
         // Actions come in groups after the fixed fields: symbol, kind, target, reserved.
-        GoldLALRState& state = lalrStates.fill(lalrTable, type, index);
+        GoldLALRState& state = lalrStates.add(type, index);
         record.empty();
         const size_t group = type.groupFieldCount();
-        state.actions.reserve(record.further() / group);
+        state.actions.reserve(plausibleFields(record.further(), in) / group);
         while (record.further() >= group) {
           GoldLALRAction action;
           action.symbolId = record.furtherInteger();
@@ -363,6 +401,11 @@ void GoldFile::readTables(ByteReader& in) {
   rules.checkComplete(GoldEntryTypes::Rules);
   dfaStates.checkComplete(GoldEntryTypes::DFAStates);
   lalrStates.checkComplete(GoldEntryTypes::LALRStates);
+  symbols.placeInto(symbolTable);
+  charSets.placeInto(characterSetTable);
+  rules.placeInto(ruleTable);
+  dfaStates.placeInto(dfaTable);
+  lalrStates.placeInto(lalrTable);
   validateTables(*this);
 }
 

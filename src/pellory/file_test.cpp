@@ -2,12 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "pellory/cgtfixture.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"
+
+// The bytes the test binary asks operator new for while `countingNew` is set, so that a test
+// can bound what the reader allocates for a file.
+namespace {
+bool countingNew = false;
+size_t newBytes = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  if (countingNew) newBytes += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// GCC takes free() inside a replaced operator delete for a mismatch; these pair with the
+// malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace pellory {
 
@@ -207,6 +231,43 @@ TEST(GoldFile, EachFailureIsALoadErrorWithItsCause) {
        "IOError: Unexpected end of file at byte 113: 0 of 1 bytes left"},
   };
   for (const Case& c : cases) EXPECT_EQ(loadReport(c.bytes), wrapped(c.cause)) << c.what;
+}
+
+// Rows are kept as their records come and placed at their indices once all are read.
+TEST(GoldFile, RecordsInAnyOrderGiveTheSameTables) {
+  std::vector<CgtRecord> records = smallGrammarRecords();
+  std::reverse(records.begin() + 2, records.end() - 1);
+  GoldFile reversed = GoldFile::fromBytes(writeRecords(records));
+  GoldFile inOrder = GoldFile::fromBytes(smallGrammar());
+  EXPECT_EQ(textOf(reversed.symbolTable), textOf(inOrder.symbolTable));
+  EXPECT_EQ(textOf(reversed.characterSetTable), textOf(inOrder.characterSetTable));
+  EXPECT_EQ(textOf(reversed.ruleTable), textOf(inOrder.ruleTable));
+  EXPECT_EQ(textOf(reversed.dfaTable), textOf(inOrder.dfaTable));
+  EXPECT_EQ(textOf(reversed.lalrTable), textOf(inOrder.lalrTable));
+  for (size_t i = 0; i < reversed.symbolTable.size(); ++i)
+    EXPECT_EQ(reversed.symbolTable[i].id, int32_t(i));
+}
+
+// A small file announcing the largest counts (and a record announcing the most fields) makes
+// the reader allocate in proportion to what it holds, not to what it announces: one byte
+// per announced entry to find second records, and the rows that came.
+TEST(GoldFile, LargeCountsWithFewRowsAllocateLittle) {
+  CgtWriter w;
+  w.header();
+  w.record('P', {S(u"G"), S(u"1"), S(u"A"), S(u"B"), B(0), I(0)});
+  w.record('T', {I(32767), I(32767), I(32767), I(32767), I(32767)});
+  w.record('C', {I(32766), S(u"ab")});
+  w.record('S', {I(32766), S(u"EOF"), I(3)});
+  w.record('D', {I(32766), B(0), I(0), E(), I(0), I(1), E()});
+  w.record('L', {I(32766), E(), I(3), I(1), I(1), E()});
+  w.recordWithCount(32767, 'R', {I(32766), I(4), E(), I(3)});
+  const std::vector<uint8_t> bytes = w.bytes();
+  newBytes = 0;
+  countingNew = true;
+  std::string report = loadReport(bytes);
+  countingNew = false;
+  EXPECT_NE(report, "loaded");
+  EXPECT_LT(newBytes, size_t{256} << 10) << report;
 }
 
 TEST(GoldFile, RecordShapesFollowTheirFieldCounts) {
