@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pellory/utf16.h"
 #include "zorvik/format.h"
 
 namespace ondrel {
@@ -190,24 +191,6 @@ int compareNumbers(double a, double b) {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool isHex(char c) { return digitValue(c) < 16; }
 
 }  // namespace
@@ -262,14 +245,14 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
               "\\u. Must be followed by a hexadecimal sequence enclosed in curly brackets.";
           return false;
         }
-        appendUtf8(out, cp);
+        pellory::appendUtf8(out, cp);
         continue;
       }
       default:
         if (c >= '0' && c <= '3' && i + 2 < in.size() + 0 && in[i + 1] >= '0' &&
             in[i + 1] <= '7' && in[i + 2] >= '0' && in[i + 2] <= '7') {
-          appendUtf8(out, static_cast<uint32_t>((c - '0') * 64 + (in[i + 1] - '0') * 8 +
-                                                (in[i + 2] - '0')));
+          pellory::appendUtf8(
+              out, static_cast<uint32_t>((c - '0') * 64 + (in[i + 1] - '0') * 8 + (in[i + 2] - '0')));
           i += 2;
           continue;
         }
