@@ -55,6 +55,26 @@ class AgainstHaxe : public ::testing::TestWithParam<Program> {
     return "exit " + std::to_string(r.exitCode) + "\n" + r.out + r.err;
   }
 
+  // Under each of `sets`, ondrel's output of `source` keeps its length, and haxe prints the
+  // same lines for it (read without defines) as for `source` under the set, one at least.
+  void expectSameLinesAsHaxe(const std::string& source, const std::vector<Defines>& sets) {
+    std::string original = makeTempDir(), preprocessed = makeTempDir();
+    writeFile(original + "/Main.hx", source);
+    for (const Defines& defines : sets) {
+      std::string shown = ::testing::PrintToString(defines);
+      std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
+      for (const std::string& d : defines) args.push_back("/d:" + d);
+      RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
+      ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
+      ASSERT_EQ(readFile(preprocessed + "/Main.hx").size(), source.size());
+
+      std::string expected = runHaxe(original, defines);
+      EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
+      EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
+    }
+    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+  }
+
   std::string haxe;
 };
 
@@ -62,23 +82,8 @@ class AgainstHaxe : public ::testing::TestWithParam<Program> {
 
 TEST_P(AgainstHaxe, SameLinesAsTheOriginal) {
   const Program& program = GetParam();
-  std::string source = readFile(std::string(ONDREL_TESTDATA) + "/haxe/" + program.fixture);
-  std::string original = makeTempDir(), preprocessed = makeTempDir();
-  writeFile(original + "/Main.hx", source);
-
-  for (const Defines& defines : program.defineSets) {
-    std::string shown = ::testing::PrintToString(defines);
-    std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
-    for (const std::string& d : defines) args.push_back("/d:" + d);
-    RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
-    ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
-    ASSERT_EQ(readFile(preprocessed + "/Main.hx").size(), source.size());
-
-    std::string expected = runHaxe(original, defines);
-    EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
-    EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
-  }
-  std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+  expectSameLinesAsHaxe(readFile(std::string(ONDREL_TESTDATA) + "/haxe/" + program.fixture),
+                        program.defineSets);
 }
 
 // Unselected branches holding strings, regular expressions, divisions and doc comments
@@ -123,19 +128,8 @@ const char* const kUnselectedPrograms[] = {
 
 TEST_F(AgainstHaxe, UnselectedLiteralsAndCommentsComeOutBlank) {
   for (const char* source : kUnselectedPrograms) {
-    std::string original = makeTempDir(), preprocessed = makeTempDir();
-    writeFile(original + "/Main.hx", source);
-    for (const Defines& defines : kEverySet) {
-      std::string shown = ::testing::PrintToString(defines);
-      std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
-      for (const std::string& d : defines) args.push_back("/d:" + d);
-      RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
-      ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
-      std::string expected = runHaxe(original, defines);
-      EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
-      EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
-    }
-    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+    SCOPED_TRACE(source);
+    expectSameLinesAsHaxe(source, kEverySet);
   }
 }
 
@@ -171,19 +165,7 @@ const std::vector<Defines> kValueSets = {
 };
 
 TEST_F(AgainstHaxe, ValueConditionsAsHaxeEvaluatesThem) {
-  std::string original = makeTempDir(), preprocessed = makeTempDir();
-  writeFile(original + "/Main.hx", kValueProgram);
-  for (const Defines& defines : kValueSets) {
-    std::string shown = ::testing::PrintToString(defines);
-    std::vector<std::string> args = {"Main.hx", "/o:" + preprocessed + "/Main.hx"};
-    for (const std::string& d : defines) args.push_back("/d:" + d);
-    RunResult ondrel = runBinary(ONDREL_BINARY, args, original);
-    ASSERT_EQ(ondrel.exitCode, 0) << shown << "\n" << ondrel.out;
-    std::string expected = runHaxe(original, defines);
-    EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
-    EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
-  }
-  std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
+  expectSameLinesAsHaxe(kValueProgram, kValueSets);
 }
 
 // A condition haxe rejects when it evaluates it: both fail, and ondrel names its line.
