@@ -1,8 +1,9 @@
 // Any bytes as a `/d:@FILE` file, read both as a plain list and as a Haxe build file
-// (.hxml). Neither reading throws; the plain list gives exactly what an independent reading
-// of its lines gives; every entry of either has a name and no line break and stands in the
-// text as it is; and reading the file from disk, alone or through expandDefineFiles, gives
-// what parsing its text gives.
+// (.hxml). The plain list never throws and gives exactly what an independent reading of its
+// lines gives, from disk too, alone or through expandDefineFiles; splitting the build file
+// never throws and every argument has no line break and stands in the text as it is; and
+// the build file's defines are either a clean error or entries that each have a name and
+// no line break.
 
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "ondrel/define_file.h"
+#include "ondrel/hxml_build.h"
+#include "zorvik/error.h"
 
 namespace {
 
@@ -79,20 +82,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> list = ondrel::parseDefineList(text);
   check(list == readListIndependently(text));
   checkEntries(list, text);
-  std::vector<std::string> hxml = ondrel::parseHxmlDefines(text);
-  checkEntries(hxml, text);
+  for (const ondrel::hxml::FileArgument& a : ondrel::hxml::splitBuildFile(text)) {
+    check(a.text.find('\n') == std::string::npos && a.text.find('\r') == std::string::npos);
+    check(text.find(a.text) != std::string_view::npos);
+  }
 
   static const std::string listPath = scratchFile(".txt");
   static const std::string hxmlPath = scratchFile(".HXML");
   writeFile(listPath, text);
   writeFile(hxmlPath, text);
-  check(ondrel::readDefineFile(listPath) == list);
-  check(ondrel::readDefineFile(hxmlPath) == hxml);
-  std::vector<std::string> expected = {"A"};
-  expected.insert(expected.end(), hxml.begin(), hxml.end());
-  expected.push_back("B=1");
+  ondrel::DefineFileReader reader;
+  check(ondrel::readDefineFile(listPath, reader) == list);
+  try {
+    for (const std::string& e : ondrel::readDefineFile(hxmlPath, reader, nullptr)) {
+      check(!e.empty() && e[0] != '=' && e.find('=') != std::string::npos);
+      check(e.find('\n') == std::string::npos && e.find('\r') == std::string::npos);
+    }
+  } catch (const zorvik::Error&) {
+    // a build haxe refuses, or an include or library that cannot be read
+  }
+  std::vector<std::string> expected = {"A", "B=1"};
   expected.insert(expected.end(), list.begin(), list.end());
-  check(ondrel::expandDefineFiles({"A", "@ " + hxmlPath + "\t", "B=1", "@" + listPath}) ==
-        expected);
+  check(ondrel::expandDefineFiles({"A", "B=1", "@ " + listPath + "\t"}) == expected);
   return 0;
 }

@@ -2,13 +2,14 @@
 
 #include <cctype>
 
+#include "ondrel/hxml_build.h"
+#include "zorvik/error.h"
+#include "zorvik/format.h"
 #include "zorvik/readfile.h"
 
 namespace ondrel {
 
 namespace {
-
-constexpr uint64_t kMaxDefineFileBytes = uint64_t{64} << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -18,32 +19,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// haxe takes off one pair of quotes that wraps the whole argument, and nothing else.
-std::string_view unquote(std::string_view text) {
-  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-      text.back() == text.front()) {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
-// Calls `line` for every line of `text`, trimmed, that is neither blank nor a comment. As
-// for haxe, a carriage return ends a line as a line feed does.
-template <class Visit>
-void forEachLine(std::string_view text, Visit line) {
-  while (!text.empty()) {
-    size_t end = text.find_first_of("\r\n");
-    std::string_view current = trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!current.empty() && current.front() != '#') line(current);
-  }
-}
-
-void addEntry(std::vector<std::string>& entries, std::string_view entry) {
-  if (!entry.empty() && entry.front() != '=') entries.emplace_back(entry);
-}
-
-bool endsWithHxml(const std::string& path) {
+bool endsWithHxml(std::string_view path) {
   static const char kSuffix[] = ".hxml";
   size_t n = sizeof kSuffix - 1;
   if (path.size() < n) return false;
@@ -55,46 +31,65 @@ bool endsWithHxml(const std::string& path) {
   return true;
 }
 
+// Splits "build.hxml#2" into the file and the build number; 0 when no number is given.
+// Only a build file's name takes a number, so "list#2" stays a file name.
+std::string_view splitBuildNumber(std::string_view name, size_t& build) {
+  build = 0;
+  size_t hash = name.find_last_of('#');
+  if (hash == std::string_view::npos || !endsWithHxml(name.substr(0, hash))) return name;
+  std::string_view digits = name.substr(hash + 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return name;
+  }
+  if (digits.size() > 9) {  // no file holds that many builds
+    build = 999999999;
+  } else {
+    for (char c : digits) build = build * 10 + static_cast<size_t>(c - '0');
+  }
+  if (build == 0) {
+    throw zorvik::Error(zorvik::format("{}: builds are numbered from 1", std::string(name)));
+  }
+  return name.substr(0, hash);
+}
+
 }  // namespace
 
-std::vector<std::string> parseHxmlDefines(std::string_view text) {
-  // The arguments as haxe splits the file, then the define switches among them.
-  std::vector<std::string_view> args;
-  forEachLine(text, [&](std::string_view line) {
-    size_t blank = line.find(' ');
-    if (line.front() == '-' && blank != std::string_view::npos) {
-      args.push_back(line.substr(0, blank));
-      args.push_back(unquote(trim(line.substr(blank + 1))));
-    } else {
-      args.push_back(unquote(line));
-    }
-  });
-  std::vector<std::string> entries;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg == "-D" || arg == "--define") {
-      if (i + 1 < args.size()) addEntry(entries, args[++i]);
-    } else if (arg.substr(0, 3) == "-D=") {
-      addEntry(entries, arg.substr(3));
-    } else if (arg.substr(0, 9) == "--define=") {
-      addEntry(entries, arg.substr(9));
-    }
+std::string DefineFileReader::read(const std::string& path) {
+  std::string text = zorvik::readWholeFile(path, maxFileBytes_);
+  totalBytes_ += text.size();
+  if (totalBytes_ > maxTotalBytes_) {
+    std::string limit = maxTotalBytes_ >= (uint64_t{1} << 20)
+                            ? zorvik::format("{} MB", maxTotalBytes_ >> 20)
+                            : zorvik::format("{} bytes", maxTotalBytes_);
+    throw zorvik::IoError(zorvik::format(
+        "Cannot read file \"{}\": the define files of this run hold more than {} together", path,
+        limit));
   }
-  return entries;
+  return text;
 }
 
 std::vector<std::string> parseDefineList(std::string_view text) {
   std::vector<std::string> entries;
-  forEachLine(text, [&](std::string_view line) { addEntry(entries, line); });
+  while (!text.empty()) {
+    size_t end = text.find_first_of("\r\n");
+    std::string_view line = trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.front() != '#' && line.front() != '=') entries.emplace_back(line);
+  }
   return entries;
 }
 
-std::vector<std::string> readDefineFile(const std::string& path) {
-  std::string text = zorvik::readWholeFile(path, kMaxDefineFileBytes);
-  return endsWithHxml(path) ? parseHxmlDefines(text) : parseDefineList(text);
+std::vector<std::string> readDefineFile(const std::string& name, DefineFileReader& reader,
+                                        std::FILE* warnings) {
+  size_t build = 0;
+  std::string path(splitBuildNumber(trim(name), build));
+  if (endsWithHxml(path)) return hxml::readBuildFileDefines(path, build, reader, warnings);
+  return parseDefineList(reader.read(path));
 }
 
-std::vector<std::string> expandDefineFiles(const std::vector<std::string>& defines) {
+std::vector<std::string> expandDefineFiles(const std::vector<std::string>& defines,
+                                           std::FILE* warnings) {
+  DefineFileReader reader;
   std::vector<std::string> expanded;
   expanded.reserve(defines.size());
   for (const std::string& entry : defines) {
@@ -102,7 +97,7 @@ std::vector<std::string> expandDefineFiles(const std::vector<std::string>& defin
       expanded.push_back(entry);
       continue;
     }
-    std::vector<std::string> read = readDefineFile(std::string(trim(std::string_view(entry).substr(1))));
+    std::vector<std::string> read = readDefineFile(entry.substr(1), reader, warnings);
     expanded.insert(expanded.end(), read.begin(), read.end());
   }
   return expanded;

@@ -78,7 +78,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    std::vector<std::string> defines = expandDefineFiles(switches.defines(), console.err);
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

@@ -280,6 +280,23 @@ TEST_F(OndrelCli, DefinesFromFiles) {
   EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
 }
 
+TEST_F(OndrelCli, BuildFilesGiveTheDefinesOfOneBuild) {
+  writeFile(path("multi.hxml"), "--macro Setup.run()\n--each\n--interp\n--next\n--js a.js\n-D chosen\n");
+  writeFile(path("b.hx"), "#if (js && chosen && !sys && js_es >= 5) J #end\n");
+  RunResult picked = run({"b.hx", "/so", "/d:@multi.hxml#2"});
+  EXPECT_EQ(picked.exitCode, 0);
+  EXPECT_EQ(picked.out, std::string(41, ' ') + "J" + std::string(5, ' ') + "\n");
+  EXPECT_EQ(picked.err, "multi.hxml:1: warning: --macro Setup.run() may define more names; give "
+                        "its defines with /d:" + kLineEnd);
+  RunResult later = run({"b.hx", "/so", "/d:@multi.hxml#2", "/d:js_es=3"});
+  EXPECT_EQ(later.out, std::string(47, ' ') + "\n");  // a later /d: still wins
+
+  RunResult refused = run({"b.hx", "/so", "/d:@multi.hxml"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "Error: multi.hxml holds 2 builds (separated by --next); pick one with "
+                         "/d:@multi.hxml#N, N from 1 to 2" + kLineEnd);
+}
+
 TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {
   std::string bin = dir;
 #ifdef _WIN32  // where a program is started from a path of at most MAX_PATH characters
