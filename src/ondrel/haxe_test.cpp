@@ -13,16 +13,6 @@ namespace ondrel::testing {
 
 namespace {
 
-std::string findOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && fileExists(dir + "/" + program)) return dir + "/" + program;
-  }
-  return "";
-}
-
 using Defines = std::vector<std::string>;
 
 struct Program {

@@ -12,6 +12,7 @@
 
 namespace ondrel::hxml {
 
+using testing::copyFile;
 using testing::makeTempDir;
 using testing::makeDirectories;
 using testing::writeFile;
@@ -281,6 +282,45 @@ TEST_F(HxmlBuild, MacrosWarnOnceEach) {
                          "defines with /d:\n" +
                       file + ":6: warning: --macro include('x') may define more names; give "
                              "its defines with /d:\n");
+}
+
+// haxe itself, through the README's recipe, over build files of every kind of source.
+TEST_F(HxmlBuild, MatchesHaxeItself) {
+  std::string haxe = testing::findOnPath("haxe");
+  if (haxe.empty()) GTEST_SKIP() << "haxe is not installed; scripts/install-deps installs it";
+  for (const char* name : {"PrintDefines.hx", "Main.hx", "build.hxml"}) {
+    copyFile(std::string(ONDREL_TESTDATA "/defines/") + name, dir + "/" + name);
+  }
+  addLibrary("tool", "2.0.0", "{\"version\":\"2.0.0\",\"dependencies\":{\"dep\":\"\"}}");
+  addLibrary("dep", "0.5.0", "");
+  writeFile(dir + "/.haxelib/tool/2,0,0/extraParams.hxml",
+            "-D from_extra=\"q\"\n-D shadowed=tool\n--no-inline\n");
+  writeFile(dir + "/common.hxml", "-D common\n-D shadowed=common\n--each\n");
+  const std::string cases[] = {
+      "build.hxml\n",
+      "-main Main\n--js x.js\n-D shadowed=first\ncommon.hxml\n-lib tool\n-D tool=mine\n"
+      "--dce full\n-debug\n-D js-es=6\n--no-traces\n",
+      "-main Main\n--swf x.swf\n--swf-version 11.2\n-L dep:0.5.0\n",
+      "-main Main\n--cpp out\n-D hxcpp-api-level=410\n--no-opt\n",
+      "-main Main\n--hl x.hl\n",
+      "-main Main\n--python x.py\n-D python-version=3.7\n",
+      "-main Main\n--php out\n",
+      "-main Main\n--lua x.lua\n",
+      "-main Main\n--neko x.n\n",
+      "-main Main\n",
+  };
+  for (const std::string& text : cases) {
+    writeFile(dir + "/live.hxml", text);
+    testing::RunResult r = testing::runBinary(haxe, {"live.hxml", "--macro", "PrintDefines.run()"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << text << r.out << r.err;
+    Entries fromHaxe;
+    std::stringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      // Of NAME with '-' and its twin with '_', conditions can only name the second.
+      if (line.substr(0, line.find('=')).find('-') == std::string::npos) fromHaxe.push_back(line);
+    }
+    EXPECT_EQ(sorted(definesOf(text)), sorted(fromHaxe)) << text;
+  }
 }
 
 }  // namespace ondrel::hxml

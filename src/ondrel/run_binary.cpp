@@ -62,6 +62,26 @@ std::vector<std::string> listNames(const std::string& path) {
   return names;
 }
 
+std::string findOnPath(const std::string& program) {
+#ifdef _WIN32
+  const char separator = ';';
+  const std::string name = program + ".exe";
+#else
+  const char separator = ':';
+  const std::string& name = program;
+#endif
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(separator, start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && fileExists(dir + "/" + name)) return dir + "/" + name;
+    start = end + 1;
+  }
+  return "";
+}
+
 #ifndef _WIN32
 std::string makeTempDir() {
   const char* base = std::getenv("TMPDIR");

@@ -41,6 +41,8 @@ void writeFile(const std::string& path, const std::string& text);
 /// The whole content of `path`; throws when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+/// The path of `program` in a directory of PATH, or "" when there is none.
+std::string findOnPath(const std::string& program);
 /// Creates the directory `path` and any missing parents.
 void makeDirectories(const std::string& path);
 /// Removes `path` and everything below it; no error when it does not exist.
