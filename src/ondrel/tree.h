@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
-#include "ondrel/defines.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/condition_value.h"
+#include "ondrel/condition/condition_value.h"
 
 namespace ondrel {
 
