@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "pellory/utf16.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"

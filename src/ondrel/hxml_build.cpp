@@ -4,7 +4,7 @@
 
 #include "ondrel/haxelib_repo.h"
 #include "ondrel/hxml_targets.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/toplevel.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "ondrel/hxml_targets.h"
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 #include "zorvik/error.h"
 
 namespace ondrel::hxml {
