@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "ondrel/comparing_output.h"
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
-#include "ondrel/output_file.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/comparing_output.h"
+#include "ondrel/platform/output_file.h"
+#include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"

@@ -1,4 +1,8 @@
-#include "ondrel/comparing_output.h"
+#include "ondrel/platform/comparing_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +10,6 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,8 +1,8 @@
-#include "ondrel/comparing_output.h"
+#include "ondrel/platform/comparing_output.h"
 
 #include <gtest/gtest.h>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel {
 

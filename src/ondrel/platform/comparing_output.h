@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ondrel/output_file.h"
+#include "ondrel/platform/output_file.h"
 #include "ondrel/stream.h"
 
 namespace ondrel {
