@@ -39,7 +39,7 @@ class StandardOutputIsInput : public zorvik::IoError {
 }  // namespace
 
 bool preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines) {
+                    const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -75,7 +75,7 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
   // On any error before this, the destructors remove the temporary file.
@@ -96,7 +96,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 
@@ -14,7 +15,7 @@ namespace ondrel {
 /// created or written, and before creating anything when both name the same file. Returns
 /// true when `outFile` already held exactly the output and was left untouched.
 bool preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines);
+                    const SharedDefines& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other
