@@ -8,18 +8,11 @@
 #include "pellory/utf16.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel::hxml {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -75,7 +68,7 @@ class JsonReader {
   }
 
   char peek() {
-    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && zorvik::isTrimSpace(text_[pos_])) ++pos_;
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
 
@@ -168,7 +161,7 @@ class JsonReader {
         ++pos_;
       } else if (c != '\0') {
         size_t start = pos_;
-        while (pos_ < text_.size() && !isBlank(text_[pos_]) &&
+        while (pos_ < text_.size() && !zorvik::isTrimSpace(text_[pos_]) &&
                std::string_view(",:{}[]\"").find(text_[pos_]) == std::string_view::npos) {
           ++pos_;
         }
@@ -187,7 +180,7 @@ class JsonReader {
 
 std::string readConfigPath(const std::string& file, const ReadFile& readFile) {
   if (!isFile(file)) return "";
-  return trimmed(readFile(file));
+  return zorvik::trim(readFile(file));
 }
 
 std::string homeDirectory() {
@@ -262,12 +255,12 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
     std::string version = request.version;
     std::string devFile = join(libraryDir, ".dev");
     if (isFile(devFile)) {
-      dir = trimmed(readFile(devFile));
+      dir = zorvik::trim(readFile(devFile));
       version = "dev";
     } else {
       if (version.empty()) {
         std::string current = join(libraryDir, ".current");
-        if (isFile(current)) version = trimmed(readFile(current));
+        if (isFile(current)) version = zorvik::trim(readFile(current));
       }
       if (!version.empty()) dir = join(libraryDir, folderName(version));
     }
@@ -306,7 +299,7 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         ++lineNumber;
-        std::string line = trimmed(std::string_view(text).substr(start, end - start));
+        std::string line = zorvik::trim(std::string_view(text).substr(start, end - start));
         if (!line.empty() && line[0] != '#') lines.push_back({line, extra, lineNumber});
         start = end + 1;
       }

@@ -7,19 +7,12 @@
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel::hxml {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // haxe takes off one pair of quotes that wraps the whole argument, and nothing else.
 std::string_view unquote(std::string_view text) {
@@ -323,7 +316,7 @@ class Reading {
         out.push_back({l.text, file, l.line});
       } else {
         out.push_back({l.text.substr(0, blank), file, l.line});
-        out.push_back({std::string(trim(std::string_view(l.text).substr(blank + 1))), file, l.line});
+        out.push_back({zorvik::trim(std::string_view(l.text).substr(blank + 1)), file, l.line});
       }
     }
     return out;
@@ -371,7 +364,8 @@ std::vector<FileArgument> splitBuildFile(std::string_view text) {
   size_t line = 0;
   while (!text.empty()) {
     size_t end = text.find_first_of("\r\n");
-    std::string_view current = trim(text.substr(0, end));
+    std::string trimmedLine = zorvik::trim(text.substr(0, end));
+    std::string_view current = trimmedLine;
     size_t skip = end == std::string_view::npos ? text.size() : end + 1;
     if (end != std::string_view::npos && text[end] == '\r' && skip < text.size() && text[skip] == '\n') {
       ++skip;  // one line for a carriage return and line feed
@@ -382,7 +376,7 @@ std::vector<FileArgument> splitBuildFile(std::string_view text) {
     size_t blank = current.find(' ');
     if (current.front() == '-' && blank != std::string_view::npos) {
       args.push_back({std::string(current.substr(0, blank)), line});
-      args.push_back({std::string(unquote(trim(current.substr(blank + 1)))), line});
+      args.push_back({std::string(unquote(zorvik::trim(current.substr(blank + 1)))), line});
     } else {
       args.push_back({std::string(unquote(current)), line});
     }
