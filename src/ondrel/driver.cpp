@@ -4,8 +4,8 @@
 
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
-#include "ondrel/output_file.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/output_file.h"
+#include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -38,7 +38,7 @@ class StandardOutputIsInput : public zorvik::IoError {
 }  // namespace
 
 void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines) {
+                    const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -60,7 +60,7 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
   if (file) file->commit();  // on any error before this, the destructor removes the temporary
@@ -78,7 +78,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
 #include "pellory/file.h"
 #include "pellory/pellory.h"
@@ -157,18 +157,22 @@ void Ondrel::completeCondition() {
 }
 
 void Ondrel::indexDefines() {
-  defineTable_.assign(defines);
-  definesIndexed_ = true;
+  if (sharedDefines_ != nullptr) {
+    defineTable_ = &sharedDefines_->table();
+    return;
+  }
+  ownDefines_.assign(defines);
+  defineTable_ = &ownDefines_;
 }
 
 bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionEngine& engine = conditionEngine();
   ConditionWorkspace& workspace = conditionWorkspace();
   if (engine.fastPath) {
     using Outcome = FastConditionPath::Outcome;
     Outcome outcome =
-        engine.fastPath->run(conditionText, defineTable_, workspace.machine, workspace.states);
+        engine.fastPath->run(conditionText, *defineTable_, workspace.machine, workspace.states);
     if (outcome == Outcome::True || outcome == Outcome::False) {
       return evaluate && outcome == Outcome::True;
     }
@@ -178,7 +182,7 @@ bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) 
 }
 
 bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   conditionEngine();  // a table that fails to load is no fault of the condition
   ConditionWorkspace& workspace = conditionWorkspace();
   std::shared_ptr<TokGold> root;
@@ -200,7 +204,7 @@ bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool eval
 }
 
 bool Ondrel::evaluateNode(const TokGold& root) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionMachine& machine = conditionWorkspace().machine;
   walkConditionTree(root, machine);
   if (!machine.succeeded()) throw zorvik::Error(machine.evaluationError());
@@ -214,7 +218,7 @@ bool Ondrel::evaluateNode(const TokGold& root) {
 // the tree path evaluates exactly as the fast path does.
 void Ondrel::walkConditionTree(const TokGold& root, ConditionMachine& machine) {
   const ConditionEngine& engine = conditionEngine();
-  machine.start(*engine.rules, defineTable_);
+  machine.start(*engine.rules, *defineTable_);
   struct Frame {
     const TokGold* node;
     size_t next;  // the next child to visit
