@@ -10,6 +10,7 @@
 #include "ondrel/platform/platform.h"
 #include "support/run_binary.h"
 #include "zorvik/error.h"
+#include "zorvik/toplevel.h"
 
 namespace ondrel::hxml {
 
@@ -201,6 +202,15 @@ TEST_F(HxmlBuild, RefusesWhatHaxeRefuses) {
   for (const auto& [text, message] : cases) {
     EXPECT_EQ(errorOf(text), dir + "/case.hxml" + message) << text;
   }
+  // js-es as haxe reads an integer: 0x6 and 05 are numbers, 6.0 is not.
+  for (const char* value : {"2", "4", "6.0", "x", "", "99999999999999999999"}) {
+    EXPECT_EQ(errorOf(std::string("--js a.js\n-D js-es=") + value + "\n"),
+              dir + "/case.hxml: Invalid -D js-es value") << value;
+  }
+  for (const char* value : {"0x6", "05", "1_0"}) {
+    Entries got = definesOf(std::string("--js a.js\n-D js-es=") + value + "\n");
+    EXPECT_NE(std::find(got.begin(), got.end(), "js_es5=1"), got.end()) << value;
+  }
 }
 
 TEST_F(HxmlBuild, IncludedFilesAreReadInPlaceFromTheDirectory) {
@@ -280,9 +290,9 @@ TEST_F(HxmlBuild, MacrosWarnOnceEach) {
   std::fclose(warnings);
   std::string file = dir + "/case.hxml";
   EXPECT_EQ(text, file + ":4: warning: --macro Setup.run() may define more names; give its "
-                         "defines with /d:\n" +
+                         "defines with /d:" + zorvik::kLineEnd +
                       file + ":6: warning: --macro include('x') may define more names; give "
-                             "its defines with /d:\n");
+                             "its defines with /d:" + zorvik::kLineEnd);
 }
 
 // haxe itself, through the README's recipe, over build files of every kind of source.

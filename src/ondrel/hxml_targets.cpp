@@ -1,6 +1,7 @@
 #include "ondrel/hxml_targets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "zorvik/error.h"
@@ -166,7 +167,7 @@ const std::pair<double, const char*> kFlashVersions[] = {
 const int kNetVersions[] = {20, 21, 30, 35, 40, 45};
 
 // javaN is defined for every N up to java_ver; a larger number adds nothing a build can use.
-constexpr long kMaxJavaVersion = 64;
+constexpr int64_t kMaxJavaVersion = 64;
 
 const TargetRow& rowOf(Target t) {
   Target row = t == Target::Cppia ? Target::Cpp : t == Target::Jvm ? Target::Java : t;
@@ -177,7 +178,7 @@ const TargetRow& rowOf(Target t) {
 }
 
 // An integer as haxe reads a define's value: decimal, or 0x, 0o, 0b, with '_' between digits.
-bool parseHaxeInt(const std::string& text, long& out) {
+bool parseHaxeInt(const std::string& text, int64_t& out) {
   size_t i = 0;
   bool negative = !text.empty() && text[0] == '-';
   if (negative) ++i;
@@ -188,13 +189,13 @@ bool parseHaxeInt(const std::string& text, long& out) {
     if (base != 10) i += 2;
   }
   if (i >= text.size() || text[i] == '_') return false;
-  long value = 0;
+  int64_t value = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c == '_') continue;
     int digit = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
     if (digit >= base) return false;
-    if (value > (1L << 40)) return false;  // far beyond any version
+    if (value > (int64_t{1} << 40)) return false;  // far beyond any version
     value = value * base + digit;
   }
   out = negative ? -value : value;
@@ -283,7 +284,7 @@ void addTargetDefines(Target target, double swfVersion, DefineSet& defines) {
   if (dce != "std" && dce != "full" && dce != "no") {
     throw zorvik::Error(zorvik::format("Unknown DCE mode {}", dce));
   }
-  long number = 0;
+  int64_t number = 0;
   switch (target) {
     case Target::Js:
       if (!parseHaxeInt(*defines.find("js_es"), number) || number < 3 || number == 4) {
@@ -299,7 +300,7 @@ void addTargetDefines(Target target, double swfVersion, DefineSet& defines) {
     case Target::Java:
     case Target::Jvm:
       if (parseHaxeInt(*defines.find("java_ver"), number)) {
-        for (long n = 0; n <= std::min(number, kMaxJavaVersion); ++n) {
+        for (int64_t n = 0; n <= std::min(number, kMaxJavaVersion); ++n) {
           defines.set("java" + std::to_string(n), "1");
         }
       }
