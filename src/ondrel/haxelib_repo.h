@@ -45,12 +45,15 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
                                           const std::string& cwd, bool global,
                                           const ReadFile& readFile);
 
-/// The "version" string and the "dependencies" (name, version) of a haxelib.json text.
-/// Throws zorvik::Error for text that is no JSON object. Never recurses.
+/// What haxelib.json tells of a library.
 struct LibraryInfo {
-  std::string version;
-  std::vector<std::pair<std::string, std::string>> dependencies;
+  std::string version;                                             // "" when it names none
+  std::vector<std::pair<std::string, std::string>> dependencies;  // name, version or ""
 };
+
+/// The "version" string and the "dependencies" of a haxelib.json text; other keys are
+/// skipped however deep they nest, without recursion. Throws zorvik::Error for text that
+/// is no JSON object.
 LibraryInfo parseHaxelibJson(const std::string& text);
 
 }  // namespace ondrel::hxml
