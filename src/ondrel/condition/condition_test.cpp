@@ -359,6 +359,14 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
            "#if !a #if a #elseif (x == 5) y #end #end",
            "#if (a || x == 5) y #end",
            "#if (!a && version(\"bad\") > x) y #end",
+           // Forms haxe parses and refuses only when it evaluates them.
+           "#if !a #if (f(1)) y #end #end",
+           "#if a #elseif (version(WX)) y #end",
+           "#if (!a && (A ... B)) y #end",
+           "#if (!a && (a = 1)) y #end",
+           "#if (!a && g() && f(1, \"a\", B.c)) y #end",
+           "#if !a #if (~a++ ... b.c! => -x.y(1)) y #end #end",
+           "#if a #elseif (\"a\".b || (a).b || f(1).b) y #end",
        }) {
     EXPECT_NO_THROW(Ondrel::preprocessString(source, defines)) << source;
   }
@@ -369,6 +377,13 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
            "#if !a #if (A $ B) y #end #end",
            "#if a #elseif (A &&& B) #end",
            "#if !a #if (\"\\q\") #end #end",
+           // Forms haxe refuses wherever they stand.
+           "#if !a #if (a ? b : c) #end #end",
+           "#if !a #if (\"a\"(1)) #end #end",
+           "#if !a #if (0X10) #end #end",
+           "#if !a #if (\"\\377\") #end #end",
+           "#if !a #if (a . b) #end #end",
+           "#if !a #if ('${\"\\q\"}') #end #end",
        }) {
     EXPECT_THROW(Ondrel::preprocessString(source, defines), ConditionalExpressionException)
         << source;
@@ -543,12 +558,15 @@ class ConditionGenerator {
  private:
   static constexpr const char* kAtoms[] = {
       "a", "b", "x", "n", "v", "my_flag", "true", "false", "1", "0", "5", "0x10", "1.5", ".5",
-      "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "version(\"1.2.3\")",
-      "version(\"1.2\")", "version('4.0.0-rc.1')", "f(\"1\")"};
+      "1.", "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "'${a}'", "'${\"}\"}'",
+      "version(\"1.2.3\")", "version(\"1.2\")", "version('4.0.0-rc.1+b')", "f(\"1\")", "f()",
+      "f(a, 1)", "a.b", "a .b", "(a).b", "\"s\".b", "1.b", "a!", "~a", "a++", "--a", "...a",
+      "$a", "x.y(1)"};
   static constexpr const char* kBinary[] = {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-",
-                                            "*", "&", "|"};
+                                            "*", "&", "|", "%", ">>>", "...", "=", "=>", "+="};
   static constexpr const char* kSoup[] = {"a", "b", "5", "\"s\"", "(", ")", "!", "-", "||", "&&",
-                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open"};
+                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open",
+                                          ".", ".b", "?", "...", "=>", "f(", "0X1", "010"};
 
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
   template <size_t N>
