@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ondrel/condition/defines.h"
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/platform/output_file.h"
@@ -79,6 +80,10 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   };
   try {
     std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    for (const std::string& entry : defines) {
+      std::string problem = reservedDefineProblem(entry);
+      if (!problem.empty()) throw zorvik::Error(problem);
+    }
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

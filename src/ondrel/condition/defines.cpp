@@ -14,6 +14,12 @@ DefineEntry splitDefine(std::string_view entry) {
   return split;
 }
 
+std::string reservedDefineProblem(std::string_view entry) {
+  std::string name = splitDefine(entry).name;
+  if (name != "true" && name != "false" && name != "null") return {};
+  return "`" + name + "` is a reserved compiler flag and cannot be defined from the command line.";
+}
+
 void DefineTable::assign(const std::vector<std::string>& entries) {
   entries_.clear();
   entries_.reserve(entries.size() + 1);  // no reallocation: the slots point at these
