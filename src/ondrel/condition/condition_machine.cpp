@@ -67,8 +67,11 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
 // operation but a field and a call takes it so.
 CondValue ConditionMachine::resolve(const CondValue& v) const {
   if (v.kind != CondValue::Kind::Path) return v;
-  const std::string* value = defines_->find(v.text);
-  return value == nullptr ? CondValue::null() : CondValue::ofString(*value, false);
+  const DefineEntry* entry = defines_->entry(v.text);
+  if (entry == nullptr) return CondValue::null();
+  CondValue value = CondValue::ofString(entry->value, false);
+  value.define = entry;
+  return value;
 }
 
 void ConditionMachine::reduce(int32_t rule) {
@@ -166,6 +169,25 @@ CondValue ConditionMachine::fail(EvalErrorKind kind, std::string first, std::str
   return CondValue::ofError(static_cast<uint32_t>(errors_.size() - 1));
 }
 
+namespace {
+
+// A string or version value read as a number or a version, as stringToNumber and
+// parseVersion read its text; a define's value was read once, when its table was built.
+bool numberOf(const CondValue& v, double& out) {
+  if (v.define == nullptr) return stringToNumber(v.text, out);
+  out = v.define->number;
+  return v.define->isNumber;
+}
+
+bool versionOf(const CondValue& v, SemVersion& out) {
+  if (v.define == nullptr) return parseVersion(v.text, out);
+  if (v.define->version == nullptr) return false;
+  out = *v.define->version;
+  return true;
+}
+
+}  // namespace
+
 // Only version() on one string literal evaluates; haxe looks at no other call, nor at the
 // arguments of one.
 CondValue ConditionMachine::call(const CondValue& callee, const CondValue& argument) {
@@ -173,10 +195,12 @@ CondValue ConditionMachine::call(const CondValue& callee, const CondValue& argum
     return fail(EvalErrorKind::InvalidCondition);
   }
   SemVersion version;
-  if (!parseVersion(argument.text, version)) {
+  if (!versionOf(argument, version)) {
     return fail(EvalErrorKind::InvalidVersion, std::string(argument.text));
   }
-  return CondValue::ofVersion(argument.text);
+  CondValue result = CondValue::ofVersion(argument.text);
+  result.define = argument.define;
+  return result;
 }
 
 std::string ConditionMachine::describe(const CondValue& v) const {
@@ -228,7 +252,7 @@ CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondVal
   } else if ((a.kind == Kind::String && b.kind == Kind::Number) ||
              (a.kind == Kind::Number && b.kind == Kind::String)) {
     double x = a.number, y = b.number;
-    bool read = a.kind == Kind::String ? stringToNumber(a.text, x) : stringToNumber(b.text, y);
+    bool read = a.kind == Kind::String ? numberOf(a, x) : numberOf(b, y);
     if (!read) return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
     order = compareNumbers(x, y);
   } else if (a.kind == Kind::Version || b.kind == Kind::Version) {
@@ -237,8 +261,8 @@ CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondVal
       return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
     }
     SemVersion x, y;
-    if (!parseVersion(a.text, x)) return fail(EvalErrorKind::InvalidVersion, std::string(a.text));
-    if (!parseVersion(b.text, y)) return fail(EvalErrorKind::InvalidVersion, std::string(b.text));
+    if (!versionOf(a, x)) return fail(EvalErrorKind::InvalidVersion, std::string(a.text));
+    if (!versionOf(b, y)) return fail(EvalErrorKind::InvalidVersion, std::string(b.text));
     order = compareVersions(x, y);
   } else {
     return CondValue::ofBool(false);  // a boolean against a number or a string
