@@ -1,6 +1,7 @@
 #pragma once
 // Ondrel: one run of the preprocessor over one input text.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -335,7 +335,9 @@ TEST(Defines, ValuesAreReadOnceAsNumbersAndVersions) {
     const DefineEntry* entry = table.entry(c.name);
     ASSERT_NE(entry, nullptr) << c.name;
     EXPECT_EQ(entry->isNumber, c.isNumber) << c.name;
-    if (c.isNumber) EXPECT_EQ(entry->number, c.number) << c.name;
+    if (c.isNumber) {
+      EXPECT_EQ(entry->number, c.number) << c.name;
+    }
     ASSERT_EQ(entry->version != nullptr, c.isVersion) << c.name;
   }
   const SemVersion& pre = *table.entry("pre")->version;
