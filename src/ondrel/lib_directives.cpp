@@ -6,6 +6,7 @@
 #include "ondrel/lib.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -145,7 +146,8 @@ void Ondrel::handleConditionStart(char c) {
   if (!startsName(u) && !isDigit(u) && c != '.') {
     // No token haxe reads here begins so.
     throw ConditionalExpressionException(
-        *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format("Unexpected '{}'", c))));
+        *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format(
+                                 "Unexpected '{}'", zorvik::escapeControls(std::string(1, c))))));
   }
   bareToken_ = c == '0'      ? BareToken::Zero
                : isDigit(u)  ? BareToken::Integer

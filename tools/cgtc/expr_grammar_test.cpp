@@ -150,34 +150,6 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
 
-// A tree as treeText() writes it, with each chain of one-child nonterminals shown as its
-// last node: the precedence levels an operand passes through are left out.
-std::string squeezedTree(const pellory::TokGoldPtr& root) {
-  std::string out;
-  std::vector<std::pair<const TokGold*, size_t>> stack{{root.get(), 0}};
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    while (node->type() == pellory::GoldSymbolType::NonTerminal && node->childCount() == 1 &&
-           node->child(0)->type() == pellory::GoldSymbolType::NonTerminal) {
-      node = node->child(0).get();
-    }
-    if (node->type() != pellory::GoldSymbolType::NonTerminal) {
-      out += node->rawText();
-      stack.pop_back();
-      continue;
-    }
-    if (next == 0) out += "(" + pellory::utf16ToUtf8(node->name());
-    if (next == node->childCount()) {
-      out += ")";
-      stack.pop_back();
-      continue;
-    }
-    out += " ";
-    stack.push_back({node->child(next++).get(), 0});
-  }
-  return out;
-}
-
 TEST_F(ExprGrammar, ParsesWithHaxesPrecedence) {
   const std::pair<std::string, std::string> cases[] = {
       {" AB ", "(Path AB)"},
@@ -207,7 +179,7 @@ TEST_F(ExprGrammar, ParsesWithHaxesPrecedence) {
   };
   for (auto [text, expected] : cases) {
     pellory::TokGoldPtr tree = parseTree(text);
-    EXPECT_EQ(tree ? squeezedTree(tree) : "", expected) << text;
+    EXPECT_EQ(tree ? testing::treeText(tree, true) : "", expected) << text;
   }
 }
 

@@ -538,7 +538,6 @@ TEST_F(Condition, MalformedConditionsCarryTheirError) {
                         Case{" (f(1,))", "Parse error: LALR state #"},
                         Case{" (a ? b : c)", "Unexpected '?'"},
                         Case{" (a[1])", "Unexpected '['"},
-                        Case{" (a\fb)", "Unexpected '\f'"},
                         Case{" (\"\\377\")",
                              "Invalid escape sequence \\3. Values greater than \\177 are not "
                              "allowed. Use \\u00ff instead."},

@@ -9,6 +9,7 @@
 #include "ondrel/condition/interpolated_string.h"
 #include "pellory/utf16.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -17,7 +18,8 @@ std::string evalErrorMessage(const EvalError& error) {
     case EvalErrorKind::CannotCompare:
       return zorvik::format("Cannot compare {} and {}", error.first, error.second);
     case EvalErrorKind::InvalidVersion:
-      return zorvik::format("Invalid version string \"{}\". Should follow SemVer.", error.first);
+      return zorvik::format("Invalid version string \"{}\". Should follow SemVer.",
+                            zorvik::escapeControls(error.first));
     case EvalErrorKind::InvalidCondition:
       return "Invalid condition expression";
     case EvalErrorKind::UnsupportedOperation:
