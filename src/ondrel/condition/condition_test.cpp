@@ -489,6 +489,13 @@ TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval(" (version) ", {"version"}));
 }
 
+// A string in a condition may hold any byte, NUL too, as for haxe; outside one a NUL is junk.
+TEST_F(Condition, StringsHoldNulBytes) {
+  EXPECT_TRUE(eval(std::string(" (\"a\0b\" != \"ab\")", 16), {}));
+  EXPECT_TRUE(eval(std::string(" ('\0' == x)", 11), {std::string("x=\0", 3)}));
+  EXPECT_THROW(eval(std::string(" (a\0 || true)", 13), {}), ConditionalExpressionException);
+}
+
 TEST_F(Condition, AndBindsMoreTightlyThanOr) {
   const std::string text = " (!AB && ! CD || !WX && YZ )";
   const std::vector<Defines> holds = {
