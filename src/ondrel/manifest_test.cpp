@@ -10,7 +10,6 @@ TEST(Manifest, WritesAndReadsBackEveryName) {
   std::vector<ManifestEntry> entries = {
       {"A.hx", 0, 0},
       {"a b/with space.hx", 12, 0x0123456789abcdefULL},
-      {"back\\slash.hx", 1, 2},
       {"line\nfeed\x7f\x01.hx", UINT64_MAX, UINT64_MAX},
       {"pack/\xc3\xa9t\xc3\xa9.hx", 5, 6},
   };
@@ -19,12 +18,17 @@ TEST(Manifest, WritesAndReadsBackEveryName) {
             "ondrel manifest 1\n"
             "0 0000000000000000 A.hx\n"
             "12 0123456789abcdef a b/with space.hx\n"
-            "1 0000000000000002 back\\x5cslash.hx\n"
             "18446744073709551615 ffffffffffffffff line\\x0afeed\\x7f\\x01.hx\n"
             "5 0000000000000006 pack/\xc3\xa9t\xc3\xa9.hx\n"
-            "end 5\n");
+            "end 4\n");
   EXPECT_EQ(parseManifest(text, "m"), entries);
   EXPECT_TRUE(parseManifest(formatManifest({}), "m").empty());
+#ifndef _WIN32  // where a backslash may stand in a name
+  std::vector<ManifestEntry> backslash = {{"back\\slash.hx", 1, 2}};
+  text = formatManifest(backslash);
+  EXPECT_EQ(text, "ondrel manifest 1\n1 0000000000000002 back\\x5cslash.hx\nend 1\n");
+  EXPECT_EQ(parseManifest(text, "m"), backslash);
+#endif
 }
 
 TEST(Manifest, ANameThatCouldLeaveTheFolderIsNoOutputPath) {
