@@ -4,10 +4,12 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
 using zorvik::format;
+using zorvik::escapeControls;
 using zorvik::IoError;
 
 namespace {
@@ -114,11 +116,11 @@ std::vector<ManifestEntry> parseManifest(const std::string& text, const std::str
   if (text.compare(0, headerSize, kHeader) != 0 || text.size() == headerSize ||
       text[headerSize] != '\n') {
     throw IoError(format("'{}' is no ondrel manifest; nothing was written or removed "
-                         "(remove it to let ondrel start a new one)", name));
+                         "(remove it to let ondrel start a new one)", escapeControls(name)));
   }
   auto damaged = [&name](uint64_t line, const char* what) {
     return IoError(format("Damaged manifest '{}', line {}: {}; nothing was written or removed "
-                          "(remove it to let ondrel start a new one)", name, line, what));
+                          "(remove it to let ondrel start a new one)", escapeControls(name), line, what));
   };
   std::vector<ManifestEntry> entries;
   uint64_t line = 1;

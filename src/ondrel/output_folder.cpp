@@ -5,10 +5,12 @@
 #include "ondrel/stream.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
 using zorvik::format;
+using zorvik::escapeControls;
 using zorvik::IoError;
 
 namespace {
@@ -76,11 +78,11 @@ OutputFolder::OutputFolder(const std::string& path)
   try {
     lock_ = platform::tryLockFile(lockPath);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot lock the output directory with '{}': {}", lockPath, e.what()));
+    throw IoError(format("Cannot lock the output directory with '{}': {}", escapeControls(lockPath), e.what()));
   }
   if (!lock_) {
     throw IoError(format("Output directory '{}' is in use by another ondrel run; nothing was written",
-                         path));
+                         escapeControls(path)));
   }
   std::string text;
   bool found;
@@ -88,7 +90,7 @@ OutputFolder::OutputFolder(const std::string& path)
     found = platform::readFileNoFollow(manifestPath_, kManifestLimit, text);
   } catch (const IoError& e) {
     throw IoError(format("Cannot read the manifest '{}': {}; nothing was written or removed",
-                         manifestPath_, e.what()));
+                         escapeControls(manifestPath_), e.what()));
   }
   if (found) previous_ = parseManifest(text, manifestPath_);
 }
@@ -102,7 +104,7 @@ std::vector<std::string> OutputFolder::finish(const std::vector<OutputResult>& r
       platform::removeFileIfContent(path_, entry.path, entry.size, entry.hash);
     } catch (const IoError& e) {
       problems.push_back(format("IOError: Cannot remove the stale output '{}': {}",
-                                inFolder(path_, entry.path), e.what()));
+                                escapeControls(inFolder(path_, entry.path)), e.what()));
       update.kept.push_back(entry);  // still ours: a later run tries again
     }
   }
@@ -135,7 +137,7 @@ std::vector<std::string> OutputFolder::finish(const std::vector<OutputResult>& r
     }
   } catch (const IoError& e) {
     platform::unregisterTemporary(slot);
-    throw IoError(format("Cannot write the manifest '{}': {}", manifestPath_, e.what()));
+    throw IoError(format("Cannot write the manifest '{}': {}", escapeControls(manifestPath_), e.what()));
   }
   platform::unregisterTemporary(slot);
   return problems;

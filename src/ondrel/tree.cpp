@@ -234,8 +234,8 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
           bool untouched = preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines, &hash);
           result = {entries[i].relativePath, untouched ? OutputKind::Unchanged : OutputKind::Written,
                     hash.size(), hash.value()};
-        } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", inPath, e.what());
+        } catch (const ErrorDirectiveException&) {
+          message = describeFailure(inPath);
           result.kind = OutputKind::Guarded;
         } catch (...) {
           message = describeFailure(inPath);
