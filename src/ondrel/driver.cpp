@@ -25,15 +25,11 @@ LineTrackingOutputStream& standardOutput() {
   return tracking;
 }
 
-std::string sameFileMessage(const std::string& name) {
-  return zorvik::format("Input and output are the same file '{}'; nothing was written", name);
+// True when standard output is the input file (`>> in.hx`): no report may go there either.
+bool standardOutputIsInput(const std::string& inFile) {
+  return inFile.empty() ? platform::isSameRegularFile(0, kStandardOutputFd)
+                        : platform::isSameRegularFile(kStandardOutputFd, inFile);
 }
-
-// Standard output is the input file: the report must not go there either.
-class StandardOutputIsInput : public zorvik::IoError {
- public:
-  using IoError::IoError;
-};
 
 }  // namespace
 
@@ -44,18 +40,15 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
   processor.setInput(inFile);
   // Writing over the input would destroy it, or read the output back without end.
   int inputFd = processor.input->descriptor();
-  if (!outFile.empty() && platform::isSameRegularFile(inputFd, outFile)) {
-    throw zorvik::IoError(sameFileMessage(outFile));
-  }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
-    throw StandardOutputIsInput(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+    throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
   }
 
   std::unique_ptr<OutputFile> file;
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    file = std::make_unique<OutputFile>(outFile);
+    file = std::make_unique<OutputFile>(outFile, inputFd);
     processor.setOutputStream(file.get());
   }
   processor.bufferStreams();
@@ -65,6 +58,19 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
   processor.flushOutput();
   if (file) file->commit();  // on any error before this, the destructor removes the temporary
   processor.closeStreams();
+}
+
+void preprocessStreams(InputStream& input, OutputFile& output, const std::vector<std::string>& defines) {
+  Ondrel processor;
+  processor.setInputStream(&input);
+  processor.setOutputStream(&output);
+  processor.bufferStreams();
+  processor.buffer.load(processor.input, 16, 1);
+  processor.defines = defines;
+  processor.preprocess(true);
+  processor.flushOutput();
+  output.commit();  // on any error before this, the caller's output removes its temporary
+  input.close();
 }
 
 int entryPoint(const std::vector<std::string>& args, Console console) {
@@ -77,9 +83,11 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
       std::fputs(zorvik::kLineEnd, console.out);
     }
   };
+  bool treeRun = false;
   try {
     std::vector<std::string> defines = expandDefineFiles(switches.defines());
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
+      treeRun = true;
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
             "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
@@ -88,15 +96,17 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    startLine();
+    std::FILE* to = !treeRun && standardOutputIsInput(inFile) ? console.err : console.out;
+    if (to == console.out) startLine();
     std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
     line += zorvik::kLineEnd;
-    std::fwrite(line.data(), 1, line.size(), console.out);
-    std::fflush(console.out);
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
     return 1;
-  } catch (const StandardOutputIsInput&) {
-    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
+    if (!treeRun && standardOutputIsInput(inFile)) {
+      return zorvik::reportTopLevel(std::current_exception(), console.err);
+    }
     startLine();
     throw;  // to the top-level handler
   }

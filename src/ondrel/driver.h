@@ -5,15 +5,22 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/output_file.h"
+#include "ondrel/stream.h"
 
 namespace ondrel {
 
 /// Preprocesses `inFile` (standard input when empty) into `outFile` (standard output when
 /// empty) with `defines`. Throws a PreprocessException for an error in the input, leaving
 /// the output created but unflushed; zorvik::IoError for a file that cannot be opened, read,
-/// created or written, and before creating anything when both name the same file.
+/// created or written, and before creating anything when both are the same file (an output
+/// that leads to it through a link or /dev/stdout included).
 void preprocessFile(const std::string& inFile, const std::string& outFile,
                     const std::vector<std::string>& defines);
+
+/// Preprocesses `input` into `output` with `defines` and commits the output; throws as
+/// preprocessFile does, the output then left as it was.
+void preprocessStreams(InputStream& input, OutputFile& output, const std::vector<std::string>& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other

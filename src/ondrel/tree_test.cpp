@@ -103,15 +103,14 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("outside/Away.hx", code);
   link(".", "in/loop");                   // cycles
   link("..", "in/pack/up");
-  link("deep", "in/pack/alias");          // inside the tree: followed
-  link("../outside", "in/away");          // outside the tree: not followed
+  link("deep", "in/pack/alias");          // links to folders are not followed: the folder
+  link("../outside", "in/away");          // is read under its own name, once
   link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
   std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
                                     "a.hx/Inside.hx", "pack/Broken.hx", "pack/Err.hx",
-                                    "pack/Util.hx", "pack/alias/er/Nested.hx",
-                                    "pack/deep/er/Nested.hx"};
+                                    "pack/Util.hx", "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
             "in/ASlowBad.hx:2: character 5 : '#end' without matching '#if'\n"
