@@ -69,7 +69,7 @@ OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
   } catch (const IoError& e) {
     failCreate(path, e.what());
   }
-  createTemporary(ownFolder_, name);
+  createTemporary(ownFolder_, name, true);
 }
 
 OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
@@ -88,12 +88,13 @@ OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
   if (existing.kind != PathKind::Regular && existing.kind != PathKind::Missing) {
     failCreate(path_, "Not a regular file");
   }
-  createTemporary(dir, name);
+  createTemporary(dir, name, existing.kind == PathKind::Regular);
 }
 
-void OutputFile::createTemporary(const platform::Directory& dir, const std::string& name) {
+void OutputFile::createTemporary(const platform::Directory& dir, const std::string& name,
+                                 bool mayExist) {
   // Replacing a file its owner made read-only would defeat the protection.
-  if (!platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
+  if (mayExist && !platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
   try {
     int fd = platform::createTemporaryIn(dir, name, tempName_, slot_);
     stream_ = std::make_unique<FdOutputStream>(fd, path_, true);

@@ -52,7 +52,7 @@ class OutputFile final : public OutputStream {
   bool replaces() const { return !tempName_.empty(); }
 
  private:
-  void createTemporary(const platform::Directory& dir, const std::string& name);
+  void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist);
 
   std::string path_;                    // as the user gave it, for messages
   platform::Directory ownFolder_;       // the folder of the target, when this opened it

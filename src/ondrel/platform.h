@@ -142,6 +142,10 @@ int duplicateDescriptor(int fd);
 /// True when `fd` is open for writing.
 bool isWritable(int fd);
 
+/// Raises the soft limit on open descriptors to the hard one: a directory run keeps folders
+/// open on every thread.
+void allowManyOpenFiles() noexcept;
+
 /// Opens every one of the standard descriptors 0, 1 and 2 that is closed onto the null
 /// device, so that no file the program opens later takes their place.
 void openClosedStandardDescriptors();

@@ -170,6 +170,7 @@ void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
 int preprocessTree(const std::string& inDir, const std::string& outDir,
                    const std::vector<std::string>& defines, Console console, unsigned threads) {
   platform::installSignalCleanup();
+  platform::allowManyOpenFiles();
   PathKind kind = platform::pathKind(outDir);
   if (kind != PathKind::Directory && kind != PathKind::Missing) {
     throw IoError(format("Output '{}' is not a directory; the input '{}' is one", outDir, inDir));

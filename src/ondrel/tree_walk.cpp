@@ -22,9 +22,6 @@ bool isHaxeName(const std::string& name) {
   return name.size() >= 3 && name.compare(name.size() - 3, 3, ".hx") == 0;
 }
 
-// Folders kept open from the root down; below that depth each is opened from the last.
-constexpr size_t kMaxChain = 64;
-
 }  // namespace
 
 std::string joinPath(const std::string& dir, const std::string& relative) {
@@ -34,9 +31,9 @@ std::string joinPath(const std::string& dir, const std::string& relative) {
 }
 
 FolderOpener::FolderOpener(const Directory& root, const std::vector<TreeFolder>& folders,
-                           const std::vector<FileIdentity>& identities)
-    : root_(root), folders_(folders), identities_(identities) {
-  chain_.reserve(kMaxChain);  // never moved: `at` below points into it
+                           const std::vector<FileIdentity>& identities, size_t keep)
+    : root_(root), folders_(folders), identities_(identities), keep_(keep) {
+  chain_.reserve(keep_);  // never moved: `at` below points into it
 }
 
 const Directory& FolderOpener::open(size_t index) {
@@ -62,7 +59,7 @@ const Directory& FolderOpener::open(size_t index) {
     if (platform::identityOf(next) != identities_[folder]) {
       throw IoError("Changed while the run read it");
     }
-    if (chain_.size() < kMaxChain) {
+    if (chain_.size() < keep_) {
       chain_.push_back(Open{folder, std::move(next)});
       at = &chain_.back().dir;
     } else {
@@ -89,7 +86,7 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
   std::vector<FileIdentity> identities{platform::identityOf(root)};
   listing.folders.push_back(TreeFolder{"", "", 0, identities[0]});
   std::unordered_set<FileIdentity, platform::FileIdentityHash> entered{identities[0]};
-  FolderOpener opener(root, listing.folders, identities);
+  FolderOpener opener(root, listing.folders, identities, 64);  // one thread: it may keep more
   std::vector<size_t> pending{0};
   while (!pending.empty()) {
     size_t at = pending.back();

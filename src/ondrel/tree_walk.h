@@ -43,21 +43,23 @@ TreeListing listHaxeFiles(const platform::Directory& root, const std::string& sh
 /// `relative` below `dir`, '/'-separated; `dir` itself when `relative` is empty.
 std::string joinPath(const std::string& dir, const std::string& relative);
 
-/// Opens the folders of a listing below `root` (the input folder or its image in the output),
-/// each by name from the one that holds it, never through a link, and refuses one that is
-/// not the folder expected (`identities`, by folder index) with zorvik::IoError "Changed
-/// while the run read it". Keeps the chain of the folder opened last, so that folders taken
-/// in the order of the listing cost one open each. One per thread.
 /// Thrown by FolderOpener when a folder is gone.
 class FolderGone : public zorvik::IoError {
  public:
   using IoError::IoError;
 };
 
+/// Opens the folders of a listing below `root` (the input folder or its image in the output),
+/// each by name from the one that holds it, never through a link, and refuses one that is
+/// not the folder expected (`identities`, by folder index) with zorvik::IoError "Changed
+/// while the run read it", one that is gone with FolderGone. Keeps the chain of the folder
+/// opened last open, down to `keep` folders below the root, so that folders taken in the
+/// order of the listing cost one open each; a folder deeper than that is opened from the
+/// last one kept. One per thread.
 class FolderOpener {
  public:
   FolderOpener(const platform::Directory& root, const std::vector<TreeFolder>& folders,
-               const std::vector<platform::FileIdentity>& identities);
+               const std::vector<platform::FileIdentity>& identities, size_t keep = 16);
   /// The open folder `index`; valid until the next call. Throws zorvik::IoError with the
   /// reason alone.
   const platform::Directory& open(size_t index);
@@ -70,7 +72,8 @@ class FolderOpener {
   const platform::Directory& root_;
   const std::vector<TreeFolder>& folders_;
   const std::vector<platform::FileIdentity>& identities_;
-  std::vector<Open> chain_;  // the folders from the root's child down, at most kMaxChain
+  size_t keep_;
+  std::vector<Open> chain_;  // the folders from the root's child down, at most keep_
   Open deepest_{0, {}};      // the folder opened last when it lies deeper than the chain
   std::vector<size_t> path_;  // scratch: the indices from the root down to a folder
 };
