@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
-#include "ondrel/output_file.h"
+#include "ondrel/platform/output_file.h"
 #include "ondrel/stream.h"
 
 namespace ondrel {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/driver.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "pellory/pellory.h"
 #include "zorvik/console.h"
 #include "zorvik/toplevel.h"

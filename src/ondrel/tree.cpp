@@ -13,8 +13,8 @@
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
-#include "ondrel/output_file.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/output_file.h"
+#include "ondrel/platform/platform.h"
 #include "ondrel/stream.h"
 #include "ondrel/tree_walk.h"
 #include "zorvik/error.h"

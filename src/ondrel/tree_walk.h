@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 
 namespace ondrel {

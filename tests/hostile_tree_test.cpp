@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 

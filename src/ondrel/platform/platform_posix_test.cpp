@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 
 namespace ondrel::platform {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "ondrel/stream.h"
 
 namespace ondrel {
