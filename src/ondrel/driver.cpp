@@ -34,7 +34,7 @@ bool standardOutputIsInput(const std::string& inFile) {
 }  // namespace
 
 void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines) {
+                    const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -53,20 +53,20 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
   if (file) file->commit();  // on any error before this, the destructor removes the temporary
   processor.closeStreams();
 }
 
-void preprocessStreams(InputStream& input, OutputFile& output, const std::vector<std::string>& defines) {
+void preprocessStreams(InputStream& input, OutputFile& output, const SharedDefines& defines) {
   Ondrel processor;
   processor.setInputStream(&input);
   processor.setOutputStream(&output);
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
   output.commit();  // on any error before this, the caller's output removes its temporary
@@ -85,7 +85,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   };
   bool treeRun = false;
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       treeRun = true;
       if (switches.outFile().empty()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/stream.h"
 
@@ -16,11 +17,11 @@ namespace ondrel {
 /// created or written, and before creating anything when both are the same file (an output
 /// that leads to it through a link or /dev/stdout included).
 void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines);
+                    const SharedDefines& defines);
 
 /// Preprocesses `input` into `output` with `defines` and commits the output; throws as
 /// preprocessFile does, the output then left as it was.
-void preprocessStreams(InputStream& input, OutputFile& output, const std::vector<std::string>& defines);
+void preprocessStreams(InputStream& input, OutputFile& output, const SharedDefines& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other

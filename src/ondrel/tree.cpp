@@ -146,7 +146,7 @@ std::string describeFailure(const std::string& inPath) {
 void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const TreeFile& file,
                         const std::string& inPath, const std::string& outPath,
                         const std::vector<TreeFolder>& folders, const std::string& outDir,
-                        const std::vector<std::string>& defines) {
+                        const SharedDefines& defines) {
   const std::string& relativeFolder = folders[file.folder].relativePath;
   int fd;
   try {
@@ -168,7 +168,7 @@ void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
 }  // namespace
 
 int preprocessTree(const std::string& inDir, const std::string& outDir,
-                   const std::vector<std::string>& defines, Console console, unsigned threads) {
+                   const SharedDefines& defines, Console console, unsigned threads) {
   platform::installSignalCleanup();
   platform::allowManyOpenFiles();
   PathKind kind = platform::pathKind(outDir);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 
@@ -18,6 +19,6 @@ namespace ondrel {
 /// input directory, lies inside the input tree or holds it (by identity: however it is
 /// spelled or mounted).
 int preprocessTree(const std::string& inDir, const std::string& outDir,
-                   const std::vector<std::string>& defines, Console console, unsigned threads = 0);
+                   const SharedDefines& defines, Console console, unsigned threads = 0);
 
 }  // namespace ondrel
