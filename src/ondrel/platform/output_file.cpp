@@ -96,14 +96,14 @@ void OutputFile::createTemporary(const platform::Directory& dir, const std::stri
                                  bool mayExist) {
   // Replacing a file its owner made read-only would defeat the protection.
   if (mayExist && !platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
+  folder_ = &dir;
+  target_ = name;
   try {
     int fd = platform::createTemporaryIn(dir, name, tempName_, slot_);
     stream_ = std::make_unique<FdOutputStream>(fd, path_, true);
   } catch (const IoError& e) {
     failCreate(path_, e.what());
   }
-  folder_ = &dir;
-  target_ = name;
 }
 
 OutputFile::~OutputFile() { abandon(); }
