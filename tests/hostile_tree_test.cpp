@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/scratch_dir.h"
 
 namespace ondrel::testing {
 
@@ -20,29 +21,13 @@ namespace {
 
 const std::string kBinary = ONDREL_BINARY;
 
-class OndrelHostileTree : public ::testing::Test {
+class OndrelHostileTree : public ScratchDir {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override {
-    std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
-  }
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    ASSERT_EQ(std::system(("mkdir -p '" + full.substr(0, full.rfind('/')) + "'").c_str()), 0);
-    writeFile(full, text);
-  }
-  void link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
-  }
   std::string linkTarget(const std::string& name) {
     char buffer[PATH_MAX] = {};
     ssize_t n = ::readlink(path(name).c_str(), buffer, sizeof buffer - 1);
     return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
   }
-
-  std::string dir;
 };
 
 // A shell command run as an ordinary user when the tests run as root, for whom every

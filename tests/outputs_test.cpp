@@ -112,24 +112,19 @@ TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
 }
 
 TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteThatKeepsTheOldOutput) {
-  // A full disk as a test can make it: the shell limits file sizes to 1 KB.
+  // A full disk as a test can make it: the shell limits file sizes to 1 KB. The limit's
+  // signal kills a program that does not ignore it, so it must not matter whether the
+  // shell ignored it first.
   writeFile(path("a.hx"), std::string(300000, 'x'));
-  writeFile(path("out.hx"), "old content");
-  int code = runShell("ulimit -f 1; trap '' XFSZ; exec '" + kBinary + "' a.hx /o:out.hx > report", dir);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
-  EXPECT_EQ(readFile(path("out.hx")), "old content");
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
-}
-
-TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteEvenWhenTheSignalIsNotIgnored) {
-  writeFile(path("a.hx"), std::string(300000, 'x'));
-  writeFile(path("out.hx"), "old content");
-  int code = runShell("ulimit -f 1; exec '" + kBinary + "' a.hx /o:out.hx > report", dir);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
-  EXPECT_EQ(readFile(path("out.hx")), "old content");
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+  for (const char* trap : {"trap '' XFSZ;", ""}) {
+    writeFile(path("out.hx"), "old content");
+    int code = runShell(std::string("ulimit -f 1; ") + trap + " exec '" + kBinary +
+                            "' a.hx /o:out.hx > report", dir);
+    EXPECT_EQ(code, 1) << trap;
+    EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
+    EXPECT_EQ(readFile(path("out.hx")), "old content");
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+  }
 }
 
 TEST_F(OndrelOutputs, AStandardStreamNamedAsTheOutputIsWrittenWhereItStands) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/run_binary.h"
+#include "support/scratch_dir.h"
 
 namespace ondrel::testing {
 
@@ -17,24 +18,7 @@ namespace {
 
 const std::string kBinary = ONDREL_BINARY;
 
-class OndrelTree : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    ASSERT_EQ(std::system(("mkdir -p '" + full.substr(0, full.rfind('/')) + "'").c_str()), 0);
-    writeFile(full, text);
-  }
-  void link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
-  }
-
-  std::string dir;
-};
+class OndrelTree : public ScratchDir {};
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
