@@ -4,6 +4,7 @@
 
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
+#include "ondrel/platform/comparing_output.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
@@ -33,34 +34,53 @@ bool standardOutputIsInput(const std::string& inFile) {
 
 }  // namespace
 
-void preprocessFile(const std::string& inFile, const std::string& outFile,
+bool preprocessFile(const std::string& inFile, const std::string& outFile,
                     const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
   // Writing over the input would destroy it, or read the output back without end.
   int inputFd = processor.input->descriptor();
+  if (!outFile.empty() && platform::isSameRegularFile(inputFd, outFile)) {
+    throw zorvik::IoError(sameFileMessage(outFile));
+  }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
     throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
   }
 
   std::unique_ptr<OutputFile> file;
+  std::unique_ptr<ComparingOutput> compared;
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    file = std::make_unique<OutputFile>(outFile, inputFd);
-    processor.setOutputStream(file.get());
+    // An existing file is compared with the output as it is made and left alone when equal;
+    // one written in place (a device, the file behind a standard stream) takes the bytes.
+    uint64_t existingSize = 0;
+    std::unique_ptr<FdInputStream> existing;
+    if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
+    if (existing) {
+      compared = std::make_unique<ComparingOutput>(
+          outFile, std::move(existing), existingSize, regularFileSize(inputFd),
+          [&outFile, inputFd] { return std::make_unique<OutputFile>(outFile, inputFd); });
+      processor.setOutputStream(compared.get());
+    } else {
+      file = std::make_unique<OutputFile>(outFile, inputFd);
+      processor.setOutputStream(file.get());
+    }
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
-  if (file) file->commit();  // on any error before this, the destructor removes the temporary
+  // On any error before this, the destructors remove the temporary file.
+  bool untouched = compared ? compared->commit() : false;
+  if (file) file->commit();
   processor.closeStreams();
+  return untouched;
 }
 
-void preprocessStreams(InputStream& input, OutputFile& output, const SharedDefines& defines) {
+void preprocessStreams(InputStream& input, OutputStream& output, const SharedDefines& defines) {
   Ondrel processor;
   processor.setInputStream(&input);
   processor.setOutputStream(&output);
@@ -69,8 +89,6 @@ void preprocessStreams(InputStream& input, OutputFile& output, const SharedDefin
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
-  output.commit();  // on any error before this, the caller's output removes its temporary
-  input.close();
 }
 
 int entryPoint(const std::vector<std::string>& args, Console console) {

@@ -15,13 +15,14 @@ namespace ondrel {
 /// empty) with `defines`. Throws a PreprocessException for an error in the input, leaving
 /// the output created but unflushed; zorvik::IoError for a file that cannot be opened, read,
 /// created or written, and before creating anything when both are the same file (an output
-/// that leads to it through a link or /dev/stdout included).
-void preprocessFile(const std::string& inFile, const std::string& outFile,
+/// that leads to it through a link or /dev/stdout included). Returns true when `outFile`
+/// already held exactly the output and was left untouched.
+bool preprocessFile(const std::string& inFile, const std::string& outFile,
                     const SharedDefines& defines);
 
-/// Preprocesses `input` into `output` with `defines` and commits the output; throws as
-/// preprocessFile does, the output then left as it was.
-void preprocessStreams(InputStream& input, OutputFile& output, const SharedDefines& defines);
+/// Preprocesses `input` into `output` with `defines` and flushes it, for a caller that opened
+/// both and commits the output; throws as preprocessFile does.
+void preprocessStreams(InputStream& input, OutputStream& output, const SharedDefines& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other

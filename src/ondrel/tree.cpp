@@ -13,6 +13,7 @@
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/platform/comparing_output.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/stream.h"
@@ -161,8 +162,33 @@ void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   } catch (const IoError& e) {
     throw IoError(format("Cannot open directory '{}': {}", joinPath(outDir, relativeFolder), e.what()));
   }
-  OutputFile output(*outFolder, file.name, outPath, fd);
-  preprocessStreams(input, output, defines);
+  // An output that already holds the result is compared, not rewritten; what stands at its
+  // place is examined without following it, and only a regular file is read.
+  auto makeOutput = [&] { return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd); };
+  platform::EntryInfo existing;
+  try {
+    existing = platform::examineAt(*outFolder, file.name);
+  } catch (const IoError&) {
+    existing = {};  // the output file says why
+  }
+  uint64_t existingSize = 0;
+  std::unique_ptr<FdInputStream> old;
+  if (!existing.isLink && existing.kind == PathKind::Regular) {
+    FileIdentity input;
+    if (platform::identityOfDescriptor(fd, input) && input == existing.identity) {
+      throw IoError(sameFileMessage(outPath));
+    }
+    old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
+  }
+  if (old) {
+    ComparingOutput compared(outPath, std::move(old), existingSize, regularFileSize(fd), makeOutput);
+    preprocessStreams(input, compared, defines);
+    compared.commit();
+  } else {
+    std::unique_ptr<OutputFile> output = makeOutput();
+    preprocessStreams(input, *output, defines);
+    output->commit();
+  }
 }
 
 }  // namespace
@@ -232,23 +258,31 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   std::mutex mutex;
   std::condition_variable finished;
   std::vector<char> done(files.size(), 0);
+  // A file stopped by its own selected #error says it is not meant for these defines: its
+  // line is printed, but it leaves the run successful.
+  std::vector<char> guarded(files.size(), 0);
   auto work = [&] {
     FolderOpener inFolders(in, folders, inIdentities);
     FolderOpener outFolders(out, folders, outIdentities);
     for (size_t i = next++; i < files.size(); i = next++) {
       const TreeFile& file = files[i];
       std::string message = file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
+      bool isGuarded = false;
       if (message.empty()) {
         std::string inPath = joinPath(inDir, file.relativePath);
         try {
           preprocessTreeFile(inFolders, outFolders, file, inPath, joinPath(outDir, file.relativePath),
                              folders, outDir, defines);
+        } catch (const ErrorDirectiveException& e) {
+          message = format("{}:{}", inPath, e.what());
+          isGuarded = true;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
       std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
+      guarded[i] = isGuarded ? 1 : 0;
       done[i] = 1;
       finished.notify_all();
     }
@@ -272,7 +306,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       message = std::move(messages[i]);
     }
     if (message.empty()) continue;
-    failed = true;
+    if (guarded[i] == 0) failed = true;
     message += zorvik::kLineEnd;
     std::fwrite(message.data(), 1, message.size(), console.out);
     std::fflush(console.out);

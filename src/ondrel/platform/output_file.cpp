@@ -73,6 +73,13 @@ OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
   createTemporary(ownFolder_, name, true);
 }
 
+bool OutputFile::wouldReplace(const std::string& path) {
+  FileIdentity identity;
+  if (platform::identityOfPath(path, identity) != PathKind::Regular) return false;
+  int standard = standardDescriptorOf(identity);
+  return standard < 0 || !platform::isWritable(standard);
+}
+
 OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
                        std::string shownPath, int inputFd)
     : path_(std::move(shownPath)) {

@@ -32,6 +32,9 @@ class OutputFile final : public OutputStream {
   /// is every other kind ("Not a regular file"). Throws as the other form does.
   OutputFile(const platform::Directory& dir, const std::string& name, std::string shownPath,
              int inputFd);
+  /// True when `path` is an existing regular file that the first form would replace, not
+  /// write in place.
+  static bool wouldReplace(const std::string& path);
   /// Removes the temporary file unless commit() succeeded.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;

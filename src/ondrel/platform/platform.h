@@ -103,10 +103,10 @@ std::vector<DirEntry> listDirectory(const Directory& dir);
 /// exist. Throws IoError with the reason when it cannot be examined.
 PathKind kindAt(const Directory& dir, const std::string& name, bool followLink);
 
-/// Opens `name` in `dir` for reading (a link to a file is followed) without ever waiting
-/// for a writer or a device, and returns the descriptor when it is a regular file. Throws
-/// IoError with the reason ("Not a regular file" for another kind).
-int openRegularFileAt(const Directory& dir, const std::string& name);
+/// Opens `name` in `dir` for reading (a link to a file followed when `followLink`, refused
+/// otherwise) without ever waiting for a writer or a device, and returns the descriptor when
+/// it is a regular file. Throws IoError with the reason ("Not a regular file" for another kind).
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink = true);
 
 /// What stands at a name in a folder, a link there not followed.
 struct EntryInfo {

@@ -282,9 +282,9 @@ PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) 
   return kindOf(info);
 }
 
-int openRegularFileAt(const Directory& dir, const std::string& name) {
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
   // Without O_NONBLOCK a FIFO put here after the listing would wait for a writer forever.
-  int fd = openAt(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK);
+  int fd = openAt(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) throw IoError(std::strerror(errno));
   struct stat info {};
   int flags = 0;

@@ -360,8 +360,9 @@ PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) 
   return info.isLink ? PathKind::Other : info.kind;
 }
 
-int openRegularFileAt(const Directory& dir, const std::string& name) {
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
   std::string path = childPath(dir.path(), name);
+  if (!followLink && examineAt(dir, name).isLink) throw IoError("Is a symbolic link");
   int fd = ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) throw IoError(std::strerror(errno));
   if (descriptorKind(fd) != PathKind::Regular) {
