@@ -10,6 +10,7 @@
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
@@ -108,7 +109,8 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
       treeRun = true;
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
-            "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
+            "Input '{}' is a directory: name an output directory with /o:, not /so",
+            zorvik::escapeControls(inFile)));
       }
       return preprocessTree(inFile, switches.outFile(), defines, console);
     }
@@ -116,7 +118,8 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   } catch (const PreprocessException& e) {
     std::FILE* to = !treeRun && standardOutputIsInput(inFile) ? console.err : console.out;
     if (to == console.out) startLine();
-    std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
+    std::string line = zorvik::format(
+        "{}:{}", inFile.empty() ? "{stdin}" : zorvik::escapeControls(inFile), e.message());
     line += zorvik::kLineEnd;
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);

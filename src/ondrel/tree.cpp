@@ -20,6 +20,7 @@
 #include "ondrel/tree_walk.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
@@ -48,7 +49,7 @@ bool meets(const std::vector<FileIdentity>& chain, const IdentitySet& set) {
 
 [[noreturn]] void refuseInside(const std::string& inDir, const std::string& outDir) {
   throw IoError(format("Output directory '{}' lies inside the input directory '{}'; nothing was written",
-                       outDir, inDir));
+                       zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
 }
 
 // note [the output folder]
@@ -74,7 +75,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     std::vector<FileIdentity> above = platform::ancestorsOf(dir);
     if (above.empty() || !meets(above, inputFolders)) return;
     if (isOutput && above[0] == platform::identityOf(in)) {
-      throw IoError(format("Output directory '{}' is the input directory; nothing was written", outDir));
+      throw IoError(format("Output directory '{}' is the input directory; nothing was written", zorvik::escapeControls(outDir)));
     }
     refuseInside(inDir, outDir);
   };
@@ -94,10 +95,10 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       next = platform::openSubdirectoryFollowing(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}", joinPath(shown, name), e.what()));
+      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(joinPath(shown, name)), e.what()));
     }
     if (!next.isOpen()) {
-      if (name == "..") throw IoError(format("Cannot create directory '{}': {}", outDir, std::strerror(ENOENT)));
+      if (name == "..") throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(outDir), std::strerror(ENOENT)));
       missing.push_back(name);
       continue;
     }
@@ -108,7 +109,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     check(at, true);
     if (holds(platform::ancestorsOf(in), platform::identityOf(at))) {
       throw IoError(format("Output directory '{}' holds the input directory '{}'; nothing was written",
-                           outDir, inDir));
+                           zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
     }
     return at;
   }
@@ -118,7 +119,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       at = platform::makeSubdirectory(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}", shown, e.what()));
+      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what()));
     }
   }
   return at;
@@ -129,16 +130,24 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
 namespace {
 
 // The line a single-file run would print for the error being handled, without a line end.
+// A file error names its file itself; any other error (OutOfMemory, …) is prefixed with the
+// input's name, so that every line of a tree run says which file it is about.
 std::string describeFailure(const std::string& inPath) {
   try {
     throw;
   } catch (const PreprocessException& e) {
-    return format("{}:{}", inPath, e.what());
+    return format("{}:{}", zorvik::escapeControls(inPath), e.message());
   } catch (...) {
     std::string text = zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     std::string end = zorvik::kLineEnd;
     if (endsWith(text, end)) text.erase(text.size() - end.size());
-    return text;
+    try {
+      throw;
+    } catch (const IoError&) {
+      return text;
+    } catch (...) {
+      return format("{}: {}", zorvik::escapeControls(inPath), text);
+    }
   }
 }
 
@@ -153,14 +162,14 @@ void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   try {
     fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open input file '{}': {}", inPath, e.what()));
+    throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(inPath), e.what()));
   }
   FdInputStream input(fd, inPath, true);
   const Directory* outFolder;
   try {
     outFolder = &outFolders.open(file.folder);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open directory '{}': {}", joinPath(outDir, relativeFolder), e.what()));
+    throw IoError(format("Cannot open directory '{}': {}", zorvik::escapeControls(joinPath(outDir, relativeFolder)), e.what()));
   }
   // An output that already holds the result is compared, not rewritten; what stands at its
   // place is examined without following it, and only a regular file is read.
@@ -199,13 +208,13 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   platform::allowManyOpenFiles();
   PathKind kind = platform::pathKind(outDir);
   if (kind != PathKind::Directory && kind != PathKind::Missing) {
-    throw IoError(format("Output '{}' is not a directory; the input '{}' is one", outDir, inDir));
+    throw IoError(format("Output '{}' is not a directory; the input '{}' is one", zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
   }
   Directory in;
   try {
     in = platform::openDirectory(inDir);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot read directory '{}': {}", inDir, e.what()));
+    throw IoError(format("Cannot read directory '{}': {}", zorvik::escapeControls(inDir), e.what()));
   }
   TreeListing listing = listHaxeFiles(in, inDir);
   const std::vector<TreeFolder>& folders = listing.folders;
@@ -241,12 +250,12 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       try {
         outIdentities[f] = platform::identityOf(platform::makeSubdirectory(opener.open(parent), folders[f].name));
       } catch (const IoError& e) {
-        folderErrors[f] = format("IOError: Cannot create directory '{}': {}", shown, e.what());
+        folderErrors[f] = format("IOError: Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what());
         continue;
       }
       if (inputFolders.count(outIdentities[f]) > 0) {  // a bind mount of an input folder
         throw IoError(format("Output directory '{}' is a folder of the input '{}'; no file was written",
-                             shown, inDir));
+                             zorvik::escapeControls(shown), zorvik::escapeControls(inDir)));
       }
     }
   }
@@ -274,7 +283,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
           preprocessTreeFile(inFolders, outFolders, file, inPath, joinPath(outDir, file.relativePath),
                              folders, outDir, defines);
         } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", inPath, e.what());
+          message = format("{}:{}", zorvik::escapeControls(inPath), e.message());
           isGuarded = true;
         } catch (...) {
           message = describeFailure(inPath);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -102,7 +103,7 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       continue;  // removed since it was listed
     } catch (const IoError& e) {
       std::string message =
-          format("Cannot read directory '{}': {}", joinPath(shownRoot, relative), e.what());
+          format("Cannot read directory '{}': {}", zorvik::escapeControls(joinPath(shownRoot, relative)), e.what());
       if (at == 0) throw IoError(message);
       listing.files.push_back(TreeFile{at, "", relative, message});
       continue;
@@ -133,7 +134,7 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       } catch (const IoError& e) {
         listing.files.push_back(TreeFile{at, "", childRelative,
                                          format("Cannot read directory '{}': {}",
-                                                joinPath(shownRoot, childRelative), e.what())});
+                                                zorvik::escapeControls(joinPath(shownRoot, childRelative)), e.what())});
         continue;
       }
       if (info.isLink || info.kind != PathKind::Directory) {

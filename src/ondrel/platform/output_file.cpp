@@ -6,6 +6,7 @@
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -17,7 +18,7 @@ using zorvik::IoError;
 namespace {
 
 [[noreturn]] void failCreate(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot create output file '{}': {}", path, reason));
+  throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), reason));
 }
 
 bool isInput(int inputFd, const FileIdentity& target) {
@@ -38,7 +39,7 @@ int standardDescriptorOf(const FileIdentity& target) {
 }  // namespace
 
 std::string sameFileMessage(const std::string& name) {
-  return format("Input and output are the same file '{}'; nothing was written", name);
+  return format("Input and output are the same file '{}'; nothing was written", zorvik::escapeControls(name));
 }
 
 OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
@@ -129,7 +130,7 @@ void OutputFile::commit() {
     platform::renameAt(*folder_, tempName_, target_);
   } catch (const IoError& e) {
     abandon();
-    throw IoError(format("Cannot replace output file '{}': {}", path_, e.what()));
+    throw IoError(format("Cannot replace output file '{}': {}", zorvik::escapeControls(path_), e.what()));
   }
   platform::unregisterTemporary(slot_);
   slot_ = -1;
