@@ -178,8 +178,7 @@ TEST_F(OndrelHostileTree, LinksThatMultiplyFoldersReadEachFolderOnce) {
   int code = runShell("timeout 60 '" + kBinary + "' in /o:out > report", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("report")), "");
-  EXPECT_EQ(listNames(path("out")).size(), 17u);
-  EXPECT_EQ(runShell("test $(find out -type f | wc -l) -eq 17", dir), 0);
+  EXPECT_EQ(runShell("test $(find out -name '*.hx' | wc -l) -eq 17", dir), 0);
 }
 
 TEST_F(OndrelHostileTree, AWalkOfTheSystemFoldersEnds) {

@@ -13,7 +13,9 @@
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/output_folder.h"
 #include "ondrel/platform/comparing_output.h"
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/stream.h"
@@ -152,11 +154,12 @@ std::string describeFailure(const std::string& inPath) {
 }
 
 // One file of a tree: its input opened without waiting and checked to be a regular file, its
-// output created in its folder's image, never through a link.
-void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const TreeFile& file,
+// output created in its folder's image, never through a link, and its bytes hashed into
+// `hash`. Returns true when the output already held them and was left untouched.
+bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const TreeFile& file,
                         const std::string& inPath, const std::string& outPath,
                         const std::vector<TreeFolder>& folders, const std::string& outDir,
-                        const SharedDefines& defines) {
+                        const SharedDefines& defines, ContentHash& hash) {
   const std::string& relativeFolder = folders[file.folder].relativePath;
   int fd;
   try {
@@ -183,21 +186,25 @@ void preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   uint64_t existingSize = 0;
   std::unique_ptr<FdInputStream> old;
   if (!existing.isLink && existing.kind == PathKind::Regular) {
-    FileIdentity input;
-    if (platform::identityOfDescriptor(fd, input) && input == existing.identity) {
+    FileIdentity inputIdentity;
+    if (platform::identityOfDescriptor(fd, inputIdentity) && inputIdentity == existing.identity) {
       throw IoError(sameFileMessage(outPath));
     }
     old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
   }
   if (old) {
     ComparingOutput compared(outPath, std::move(old), existingSize, regularFileSize(fd), makeOutput);
-    preprocessStreams(input, compared, defines);
-    compared.commit();
-  } else {
-    std::unique_ptr<OutputFile> output = makeOutput();
-    preprocessStreams(input, *output, defines);
-    output->commit();
+    HashingOutputStream hashing(compared);
+    preprocessStreams(input, hashing, defines);
+    hash = hashing.hash();
+    return compared.commit();
   }
+  std::unique_ptr<OutputFile> output = makeOutput();
+  HashingOutputStream hashing(*output);
+  preprocessStreams(input, hashing, defines);
+  hash = hashing.hash();
+  output->commit();
+  return false;
 }
 
 }  // namespace
@@ -226,6 +233,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
     inputFolders.insert(folder.identity);
   }
   Directory out = openOutputRoot(inDir, outDir, in, inputFolders);
+  OutputFolder manifest(outDir);  // the lock and the manifest, before anything is written
 
   // The output folders first, one thread: each once, in order, so the workers only write
   // files. Only folders that are to hold a file are made.
@@ -269,29 +277,33 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   std::vector<char> done(files.size(), 0);
   // A file stopped by its own selected #error says it is not meant for these defines: its
   // line is printed, but it leaves the run successful.
-  std::vector<char> guarded(files.size(), 0);
+  std::vector<OutputResult> results(files.size());
   auto work = [&] {
     FolderOpener inFolders(in, folders, inIdentities);
     FolderOpener outFolders(out, folders, outIdentities);
     for (size_t i = next++; i < files.size(); i = next++) {
       const TreeFile& file = files[i];
       std::string message = file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
-      bool isGuarded = false;
+      OutputResult result{file.relativePath, OutputKind::Failed};
       if (message.empty()) {
         std::string inPath = joinPath(inDir, file.relativePath);
         try {
-          preprocessTreeFile(inFolders, outFolders, file, inPath, joinPath(outDir, file.relativePath),
-                             folders, outDir, defines);
-        } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", zorvik::escapeControls(inPath), e.message());
-          isGuarded = true;
+          ContentHash hash;
+          bool untouched = preprocessTreeFile(inFolders, outFolders, file, inPath,
+                                              joinPath(outDir, file.relativePath), folders, outDir,
+                                              defines, hash);
+          result = {file.relativePath, untouched ? OutputKind::Unchanged : OutputKind::Written,
+                    hash.size(), hash.value()};
+        } catch (const ErrorDirectiveException&) {
+          message = describeFailure(inPath);
+          result.kind = OutputKind::Guarded;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
       std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
-      guarded[i] = isGuarded ? 1 : 0;
+      results[i] = std::move(result);
       done[i] = 1;
       finished.notify_all();
     }
@@ -315,12 +327,26 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       message = std::move(messages[i]);
     }
     if (message.empty()) continue;
-    if (guarded[i] == 0) failed = true;
+    if (results[i].kind != OutputKind::Guarded) failed = true;
     message += zorvik::kLineEnd;
     std::fwrite(message.data(), 1, message.size(), console.out);
     std::fflush(console.out);
   }
   for (std::thread& worker : workers) worker.join();
+
+  // The folders that could not be listed may still hold inputs: their outputs are not stale.
+  std::vector<std::string> unreadable;
+  std::vector<OutputResult> fileResults;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].error.empty()) fileResults.push_back(std::move(results[i]));
+    else unreadable.push_back(files[i].relativePath);
+  }
+  for (std::string& problem : manifest.finish(fileResults, unreadable)) {
+    failed = true;
+    problem += zorvik::kLineEnd;
+    std::fwrite(problem.data(), 1, problem.size(), console.out);
+  }
+  std::fflush(console.out);
   return failed ? 1 : 0;
 }
 
