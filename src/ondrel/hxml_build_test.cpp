@@ -23,11 +23,20 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
+// Of haxe's answers, what a build file gives: names with '-' left out, since haxe defines
+// each of them with '_' too and only that one can stand in a condition, and `true`, which
+// every define table holds by itself.
+bool givenByBuildFile(const std::string& entry) {
+  return entry != "true=1" && entry.substr(0, entry.find('=')).find('-') == std::string::npos;
+}
+
 // "a=1;b=2" as a sorted list, the form haxe's answers are kept in.
 Entries sortedList(const std::string& joined) {
   Entries out;
   std::stringstream in(joined);
-  for (std::string item; std::getline(in, item, ';');) out.push_back(item);
+  for (std::string item; std::getline(in, item, ';');) {
+    if (givenByBuildFile(item)) out.push_back(item);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -104,8 +113,7 @@ TEST(HxmlSplit, ArgumentsAsHaxeSplitsTheFile) {
 }
 
 // haxe 4.2.5's own answers: haxe.macro.Context.getDefines() for each build file (with
-// -main Main --no-output added), the names with '-' left out, since haxe also defines
-// each of them with '_' and only that one can stand in a condition.
+// -main Main --no-output added), names with '-' left out as they were taken.
 TEST_F(HxmlBuild, DefinesAsHaxeHasThem) {
   struct Case {
     const char* text;
@@ -188,6 +196,7 @@ TEST_F(HxmlBuild, DefinesAsHaxeHasThem) {
 
 TEST_F(HxmlBuild, RefusesWhatHaxeRefuses) {
   const std::pair<std::string, std::string> cases[] = {
+      {"-D null=1\n", ":3: `null` is a reserved compiler flag and cannot be defined from the command line"},
       {"-D js\n", ":3: `js` is a reserved compiler flag and cannot be defined from the command line"},
       {"-D target.name=x\n", ":3: `target.name` uses the reserved compiler flag namespace "
                              "`target.*` and cannot be defined from the command line"},
@@ -327,8 +336,7 @@ TEST_F(HxmlBuild, MatchesHaxeItself) {
     Entries fromHaxe;
     std::stringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
-      // Of NAME with '-' and its twin with '_', conditions can only name the second.
-      if (line.substr(0, line.find('=')).find('-') == std::string::npos) fromHaxe.push_back(line);
+      if (givenByBuildFile(line)) fromHaxe.push_back(line);
     }
     EXPECT_EQ(sorted(definesOf(text)), sorted(fromHaxe)) << text;
   }

@@ -71,7 +71,8 @@ class DefineSet {
   std::unordered_map<std::string, size_t> index_;
 };
 
-/// The names every build has before its arguments are read (haxe, haxe_ver, dce, ...).
+/// The names every build has before its arguments are read (haxe, haxe_ver, dce, ...);
+/// not `true`, which every define table has anyway.
 void addCompilerDefines(DefineSet& defines);
 
 /// Adds the names `target` defines after the arguments have been read, with haxe's rules
