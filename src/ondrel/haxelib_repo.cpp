@@ -19,6 +19,9 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "/" + name;
 }
 
+// Folders above the current one that are looked at for a local repository.
+constexpr size_t kMaxDepth = 1024;
+
 // haxelib keeps "a.b" in a folder "a,b", for library names and versions alike.
 std::string folderName(std::string text) {
   std::replace(text.begin(), text.end(), '.', ',');
@@ -200,15 +203,23 @@ std::string findRepository(const std::string& cwd, bool global, const ReadFile& 
                            std::string& searched) {
   searched.clear();
   if (!global) {
-    std::string from = platform::canonicalPath(cwd.empty() ? "." : cwd);
-    for (std::string dir = from;;) {
-      if (isDirectory(join(dir, ".haxelib"))) return join(dir, ".haxelib");
-      size_t root = platform::rootLength(dir);
-      size_t slash = dir.find_last_of('/');
-      if (dir.size() <= root || slash == std::string::npos) break;
-      dir.erase(std::max(slash, root));
+    // Up by "..", as the system links each folder to its parent, until the root, which is
+    // its own parent.
+    std::string up = cwd;
+    platform::FileIdentity below;
+    for (size_t depth = 0; depth < kMaxDepth; ++depth) {
+      platform::FileIdentity here;
+      if (platform::identityOfPath(up.empty() ? "." : up, here) != platform::PathKind::Directory ||
+          (depth > 0 && here == below)) {
+        break;
+      }
+      std::string repository = join(up, ".haxelib");
+      if (isDirectory(repository)) return repository;
+      below = here;
+      up = join(up, "..");
     }
-    searched = "no .haxelib folder in " + from + " or above, ";
+    searched = "no .haxelib folder in " + (cwd.empty() ? std::string("the current directory") : cwd) +
+               " or above, ";
   }
   if (const char* env = std::getenv("HAXELIB_PATH"); env != nullptr && *env != '\0') return env;
   std::string home = homeDirectory();

@@ -85,7 +85,7 @@ class Reading {
     std::vector<FileArgument> args;
     size_t next = 0;
     size_t file;
-    std::string identity;  // the canonical path, for finding a file that includes itself
+    platform::FileIdentity identity;  // for finding a file that includes itself, by any name
   };
 
   std::string at(size_t file, size_t line) const {
@@ -97,9 +97,10 @@ class Reading {
 
   void open(const std::string& path, const Argument* from) {
     std::string text = reader_.read(path);
-    std::string identity = platform::canonicalPath(path);
+    platform::FileIdentity identity;  // stays zero when the system cannot tell
+    platform::identityOfPath(path, identity);
     for (size_t i = 0; i < frames_.size(); ++i) {
-      if (frames_[i].identity != identity) continue;
+      if (frames_[i].identity != identity || identity == platform::FileIdentity{}) continue;
       std::string chain;
       for (size_t j = i; j < frames_.size(); ++j) chain += files_[frames_[j].file] + " -> ";
       throw zorvik::Error(zorvik::format("{}: the build file includes itself: {}{}", at(*from),

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "ondrel/hxml_targets.h"
-#include "ondrel/platform/platform.h"
 #include "support/run_binary.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"
@@ -277,7 +276,7 @@ TEST_F(HxmlBuild, LibrariesAsHaxelibResolvesThem) {
   EXPECT_NE(std::find(got.begin(), got.end(), "tool=1.0.0"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "dep=0.5.0"), got.end());
 
-  std::string repo = platform::canonicalPath(dir) + "/.haxelib";
+  std::string repo = dir + "/.haxelib";
   std::string file = dir + "/case.hxml";
   EXPECT_EQ(errorOf("-lib nothere\n"), file + ":3: library nothere is not installed in " + repo);
   EXPECT_EQ(errorOf("-lib tool:3.0.0\n"),
