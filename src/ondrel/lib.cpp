@@ -47,19 +47,14 @@ void Ondrel::setOutput(const std::string& name) {
 
 void Ondrel::setOutputStream(OutputStream* stream) {
   output = stream != nullptr ? stream : &standardOutput();
-  bufferedOutput_ = nullptr;
 }
 
 void Ondrel::bufferStreams() {
-  if (input != nullptr) {
-    ownedInputs_.push_back(std::make_unique<BufferedInputStream>(*input));
-    input = ownedInputs_.back().get();
-  }
+  // The input needs no buffer of its own: the reader fills its window straight from the
+  // stream, a block of kStreamBufferSize bytes per read.
   if (output != nullptr) {
-    auto buffered = std::make_unique<BufferedOutputStream>(*output);
-    bufferedOutput_ = buffered.get();
-    output = bufferedOutput_;
-    ownedOutputs_.push_back(std::move(buffered));
+    ownedOutputs_.push_back(std::make_unique<BufferedOutputStream>(*output));
+    output = ownedOutputs_.back().get();
   }
 }
 

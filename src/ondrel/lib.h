@@ -61,7 +61,8 @@ class Ondrel {
   void setOutput(const std::string& name);
   /// Uses `stream` (not owned), or standard output when null.
   void setOutputStream(OutputStream* stream);
-  /// Puts a buffered stream over `input`, and over `output` when there is one.
+  /// Puts a buffered stream over `output` when there is one; `input` is read in blocks by
+  /// the reader itself.
   void bufferStreams();
 
   /// The run loop over `buffer`. Returns the output text when `toOutputStream` is false, and
@@ -189,7 +190,6 @@ class Ondrel {
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
-  BufferedOutputStream* bufferedOutput_ = nullptr;
   char* cur_ = nullptr;              // the current character, in the reader's window
   const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
   const char* stretch_ = nullptr;    // the first character of the stretch being run

@@ -114,23 +114,6 @@ void FdOutputStream::close() {
   fd_ = -1;
 }
 
-BufferedInputStream::BufferedInputStream(InputStream& inner, size_t capacity)
-    : inner_(inner), capacity_(capacity) {}
-
-size_t BufferedInputStream::read(char* dst, size_t n) {
-  if (begin_ == end_) {
-    if (n >= capacity_) return inner_.read(dst, n);
-    if (!buffer_) buffer_.reset(new char[capacity_]);
-    begin_ = 0;
-    end_ = inner_.read(buffer_.get(), capacity_);
-    if (end_ == 0) return 0;
-  }
-  size_t take = std::min(n, end_ - begin_);
-  std::memcpy(dst, buffer_.get() + begin_, take);
-  begin_ += take;
-  return take;
-}
-
 BufferedOutputStream::BufferedOutputStream(OutputStream& inner, size_t capacity)
     : inner_(inner), capacity_(capacity) {}
 

@@ -29,7 +29,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
   CondValue value;
   switch (rules_->terminals[static_cast<size_t>(symbol)]) {
     case CondTerminal::Ident:
-      value = CondValue::ofString(text, false);  // a name for now; Define looks it up
+      value = CondValue::ofString(text);  // a name for now; Define looks it up
       break;
     case CondTerminal::Number: {
       double number = 0;
@@ -48,7 +48,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
         cooked_.push_back(scratch_);
         inside = cooked_.back();
       }
-      value = CondValue::ofString(inside, false);
+      value = CondValue::ofString(inside);
       break;
     }
     case CondTerminal::Other:
@@ -60,14 +60,10 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
 
 void ConditionMachine::reduce(int32_t rule) {
   const CondOp op = rules_->ops[static_cast<size_t>(rule)];
-  if (op == CondOp::Pass) return;  // <A> ::= <B>: the value stays as it is
   const size_t length = rules_->valueCounts[static_cast<size_t>(rule)];
   CondValue* v = values_.data() + (values_.size() - length);  // the rule's operands
   CondValue result;
   switch (op) {
-    case CondOp::Pass:
-      result = v[0];
-      break;
     case CondOp::Group:
       result = v[0];
       result.numberLiteral = false;  // -(1) is no literal
@@ -112,9 +108,10 @@ void ConditionMachine::reduce(int32_t rule) {
       break;
     case CondOp::Define: {
       const std::string* value = defines_->find(v[0].text);
-      result = value == nullptr ? CondValue::null() : CondValue::ofString(*value, false);
+      result = value == nullptr ? CondValue::null() : CondValue::ofString(*value);
       break;
     }
+    case CondOp::Pass:  // <A> ::= <B>: the value stays as it is
     case CondOp::StringLiteral:
     case CondOp::NumberLiteral:
       result = v[0];

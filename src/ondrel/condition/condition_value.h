@@ -24,7 +24,6 @@ struct CondValue {
   Kind kind = Kind::Null;
   bool boolean = false;        // Bool: the value
   bool numberLiteral = false;  // Number: a literal, into which a unary '-' folds
-  bool escaped = false;        // String: `text` is a literal's inside and holds a '\'
   double number = 0;           // Number: the value
   std::string_view text;       // String: the text (a literal's inside); Version: the string
   uint32_t error = 0;          // Error: index of its EvalError in the evaluator's list
@@ -43,11 +42,10 @@ struct CondValue {
     v.numberLiteral = literal;
     return v;
   }
-  static CondValue ofString(std::string_view text, bool escaped) {
+  static CondValue ofString(std::string_view text) {
     CondValue v;
     v.kind = Kind::String;
     v.text = text;
-    v.escaped = escaped;
     return v;
   }
   static CondValue ofVersion(std::string_view text) {

@@ -32,8 +32,6 @@ class OutputFile final : public OutputStream {
   void commit();
   /// Removes the temporary file now, leaving the path as it was.
   void abandon() noexcept;
-  /// True when the bytes go to a temporary file (the path is a regular file or missing).
-  bool replaces() const { return !tempPath_.empty(); }
 
  private:
   std::string path_;      // as the user gave it, for messages

@@ -20,8 +20,6 @@ enum class PathKind { Missing, Regular, Directory, Other };
 /// What `path` names, symbolic links followed; Other for devices, FIFOs, sockets, and for a
 /// path that cannot be examined for another reason than not existing.
 PathKind pathKind(const std::string& path);
-/// The same for an open descriptor (Missing when it is not open).
-PathKind descriptorKind(int fd);
 
 /// The file a chain of symbolic links ends at (`path` itself when it is no link); the
 /// result need not exist. Throws when the chain is too long or loops.

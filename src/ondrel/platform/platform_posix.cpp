@@ -80,12 +80,6 @@ PathKind pathKind(const std::string& path) {
   return kindOf(info);
 }
 
-PathKind descriptorKind(int fd) {
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0) return PathKind::Missing;
-  return kindOf(info);
-}
-
 std::string resolveLinks(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {

@@ -181,8 +181,6 @@ PathKind pathKind(const std::string& path) {
   return kindOfHandle(h.get());
 }
 
-PathKind descriptorKind(int fd) { return kindOfHandle(handleOf(fd)); }
-
 std::string resolveLinks(const std::string& path) {
   // Only a link itself needs resolving: a regular file is replaced under its own name.
   DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
