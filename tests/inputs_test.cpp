@@ -5,25 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-const std::string kBinary = ONDREL_BINARY;
-
-class OndrelHostile : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override {
-    std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
-  }
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string dir;
-};
+using OndrelHostile = ProgramTest;
 
 // Root reads and writes whatever the permission bits say: those cases cannot be shown then.
 #define SKIP_WHEN_ROOT()                                                                  \

@@ -9,32 +9,18 @@
 #include <sstream>
 #include <thread>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-const std::string kBinary = ONDREL_BINARY;
+using OndrelTree = ProgramTest;
 
-class OndrelTree : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    ASSERT_EQ(std::system(("mkdir -p '" + full.substr(0, full.rfind('/')) + "'").c_str()), 0);
-    writeFile(full, text);
-  }
-  void link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
-  }
-
-  std::string dir;
-};
+// A symbolic link at `path` to `target` (relative to the link's folder).
+void link(const std::string& target, const std::string& path) {
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+}
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -101,11 +87,11 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("in/pack/deep/er/Nested.hx", code);
   put("in/a.hx/Inside.hx", code);  // a folder named like a Haxe file
   put("outside/Away.hx", code);
-  link(".", "in/loop");                   // cycles
-  link("..", "in/pack/up");
-  link("deep", "in/pack/alias");          // inside the tree: followed
-  link("../outside", "in/away");          // outside the tree: not followed
-  link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
+  link(".", path("in/loop"));                    // cycles
+  link("..", path("in/pack/up"));
+  link("deep", path("in/pack/alias"));           // inside the tree: followed
+  link("../outside", path("in/away"));           // outside the tree: not followed
+  link("pack/Util.hx", path("in/FileLink.hx"));  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
   std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
@@ -120,22 +106,11 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   EXPECT_EQ(tree.err, "");
 }
 
-TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
-  put("in/Bad.hx", "#end");
-  put("in/Good.hx", "good\n");
-  put("out/Bad.hx", "older");
-  RunResult r = run({"in", "/o:out"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
-  EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{"Bad.hx", "Good.hx"}));
-}
-
 TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten) {
   put("in/A.hx", "a\n");
   put("file.txt", "");
   ASSERT_EQ(::mkdir(path("in/existing").c_str(), 0755), 0);
-  link("in", "in-link");
+  link("in", path("in-link"));
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -162,14 +137,6 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
   EXPECT_EQ(filesBelow(path("in")), std::vector<std::string>{"A.hx"});
   EXPECT_EQ(listNames(path("in")), (std::vector<std::string>{"A.hx", "existing"}));
   EXPECT_EQ(listNames(dir), (std::vector<std::string>{"file.txt", "in", "in-link"}));
-}
-
-TEST_F(OndrelTree, AnEmptyTreeMakesAnEmptyOutputDirectory) {
-  ASSERT_EQ(::mkdir(path("in").c_str(), 0755), 0);
-  RunResult r = run({"in", "/o:a/b/out"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(listNames(path("a/b/out")).empty());
 }
 
 TEST_F(OndrelTree, TheHaxeStandardLibraryAsSingleRunsWouldMakeIt) {

@@ -37,7 +37,26 @@ std::string readFile(const std::string& path) {
 void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
 
 void removeTree(const std::string& path) {
+  // A test may have taken rights away: every folder below is made searchable and writable,
+  // and every file writable (Windows keeps read-only files), links left alone. No recursion.
   std::error_code ignored;
+  std::vector<fs::path> pending{fs::u8path(path)};
+  while (!pending.empty()) {
+    fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    if (fs::is_symlink(folder, ignored) || !fs::is_directory(folder, ignored)) continue;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+      if (it->is_symlink(ignored)) continue;
+      if (it->is_directory(ignored)) {
+        pending.push_back(it->path());
+      } else {
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+    ignored.clear();
+  }
   fs::remove_all(fs::u8path(path), ignored);
 }
 
