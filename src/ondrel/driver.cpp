@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kStandardOutputFd = 1;
 
-// Standard output as the program writes the preprocessed text to it; it remembers whether
-// that text ended mid-line, so that an error line after it starts on a line of its own.
-LineTrackingOutputStream& standardOutput() {
-  static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
-  static LineTrackingOutputStream tracking(stream);
-  return tracking;
-}
-
 std::string sameFileMessage(const std::string& name) {
   return zorvik::format("Input and output are the same file '{}'; nothing was written", name);
 }
@@ -58,8 +50,7 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
     file = std::make_unique<OutputFile>(outFile);
     processor.setOutputStream(file.get());
   }
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
   processor.defines = defines;
   processor.preprocess(true);
   processor.flushOutput();

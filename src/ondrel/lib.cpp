@@ -1,25 +1,6 @@
 #include "ondrel/lib.h"
 
-#include <unistd.h>
-
-#include "zorvik/format.h"
-
 namespace ondrel {
-
-namespace {
-
-// The standard streams live as long as the program and are never closed.
-InputStream& standardInput() {
-  static FdInputStream stream(STDIN_FILENO, "{stdin}", false);
-  return stream;
-}
-
-OutputStream& standardOutput() {
-  static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
-  return stream;
-}
-
-}  // namespace
 
 void Ondrel::setInput(const std::string& name) {
   if (name.empty()) {
@@ -56,6 +37,11 @@ void Ondrel::bufferStreams() {
     ownedOutputs_.push_back(std::make_unique<BufferedOutputStream>(*output));
     output = ownedOutputs_.back().get();
   }
+}
+
+void Ondrel::prepareStreams() {
+  bufferStreams();
+  buffer.load(input, kLookAhead, kLookBehind);
 }
 
 void Ondrel::flushOutput() {

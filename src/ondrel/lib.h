@@ -64,6 +64,12 @@ class Ondrel {
   /// Puts a buffered stream over `output` when there is one; `input` is read in blocks by
   /// the reader itself.
   void bufferStreams();
+  /// The reader's look-ahead and look-behind over a stream, as the scanner needs them.
+  static constexpr int32_t kLookAhead = 16;
+  static constexpr int32_t kLookBehind = 1;
+  /// Readies a run over streams once `input` and `output` are set: bufferStreams, then
+  /// `buffer` over `input` with kLookAhead and kLookBehind.
+  void prepareStreams();
 
   /// The run loop over `buffer`. Returns the output text when `toOutputStream` is false, and
   /// "" when it is true. Throws a PreprocessException for an error in the input and

@@ -37,6 +37,17 @@ int openDescriptor(const std::string& path, int flags, int mode = 0) {
 
 }  // namespace
 
+InputStream& standardInput() {
+  static FdInputStream stream(STDIN_FILENO, "{stdin}", false);
+  return stream;
+}
+
+LineTrackingOutputStream& standardOutput() {
+  static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
+  static LineTrackingOutputStream tracking(stream);
+  return tracking;
+}
+
 void LineTrackingOutputStream::write(const char* src, size_t n) {
   if (n == 0) return;
   midLine_ = true;  // until the write is known to be complete

@@ -89,6 +89,12 @@ class LineTrackingOutputStream final : public OutputStream {
   bool midLine_ = false;
 };
 
+/// The process's standard input ("{stdin}") and standard output ("{stdout}"): they live as
+/// long as the program and are never closed. Standard output remembers whether the text so
+/// far ends mid-line, so that an error line after it starts on a line of its own.
+InputStream& standardInput();
+LineTrackingOutputStream& standardOutput();
+
 inline constexpr size_t kStreamBufferSize = 1 << 16;
 
 /// Collects bytes and writes them to its inner stream a block at a time. The buffer is
