@@ -30,7 +30,7 @@ class StandardOutputIsInput : public zorvik::IoError {
 }  // namespace
 
 void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines) {
+                    const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -51,7 +51,7 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
     processor.setOutputStream(file.get());
   }
   processor.prepareStreams();
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
   if (file) file->commit();  // on any error before this, the destructor removes the temporary
@@ -69,7 +69,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

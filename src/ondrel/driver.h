@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 
@@ -13,7 +14,7 @@ namespace ondrel {
 /// the output created but unflushed; zorvik::IoError for a file that cannot be opened, read,
 /// created or written, and before creating anything when both name the same file.
 void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines);
+                    const SharedDefines& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other

@@ -92,18 +92,22 @@ void Ondrel::completeCondition() {
 }
 
 void Ondrel::indexDefines() {
-  defineTable_.assign(defines);
-  definesIndexed_ = true;
+  if (sharedDefines_ != nullptr) {
+    defineTable_ = &sharedDefines_->table();
+    return;
+  }
+  ownDefines_.assign(defines);
+  defineTable_ = &ownDefines_;
 }
 
 bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionEngine& engine = conditionEngine();
   ConditionWorkspace& workspace = conditionWorkspace();
   if (engine.fastPath) {
     using Outcome = FastConditionPath::Outcome;
     Outcome outcome =
-        engine.fastPath->run(conditionText, defineTable_, workspace.machine, workspace.states);
+        engine.fastPath->run(conditionText, *defineTable_, workspace.machine, workspace.states);
     if (outcome == Outcome::True || outcome == Outcome::False) {
       return evaluate && outcome == Outcome::True;
     }
@@ -113,7 +117,7 @@ bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) 
 }
 
 bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionWorkspace& workspace = conditionWorkspace();
   std::shared_ptr<TokGold> root;
   try {
@@ -134,7 +138,7 @@ bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool eval
 }
 
 bool Ondrel::evaluateNode(const TokGold& root) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionMachine& machine = conditionWorkspace().machine;
   walkConditionTree(root, machine);
   if (!machine.succeeded()) throw zorvik::Error(machine.evaluationError());
@@ -148,7 +152,7 @@ bool Ondrel::evaluateNode(const TokGold& root) {
 // the tree path evaluates exactly as the fast path does.
 void Ondrel::walkConditionTree(const TokGold& root, ConditionMachine& machine) {
   const ConditionEngine& engine = conditionEngine();
-  machine.start(*engine.rules, defineTable_);
+  machine.start(*engine.rules, *defineTable_);
   struct Frame {
     const TokGold* node;
     size_t next;  // the next child to visit

@@ -172,7 +172,7 @@ std::string describeFailure(const std::string& inPath) {
 }  // namespace
 
 int preprocessTree(const std::string& inDir, const std::string& outDir,
-                   const std::vector<std::string>& defines, Console console, unsigned threads) {
+                   const SharedDefines& defines, Console console, unsigned threads) {
   checkTreeOutput(inDir, outDir);
   std::vector<TreeEntry> entries = findHaxeFiles(inDir);
   platform::makeDirectories(outDir);
