@@ -1,5 +1,15 @@
 #pragma once
-// Ondrel: one run of the preprocessor over one input text.
+// Ondrel: one run of the preprocessor over one input text. Its parts live in four files:
+//   lib.cpp            the streams and the fronts: setInput/setOutput and their stream forms,
+//                      bufferStreams, prepareStreams, flushOutput, closeStreams,
+//                      preprocessString;
+//   lib_states.cpp     the run loop (preprocess, runStretch, emit) and the source scanner's
+//                      states: Haxe source, comments, quoted literals; stateName;
+//   lib_directives.cpp the directive and condition-text states, handleDirective and the
+//                      stack of open #if blocks (setSelected);
+//   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
+//                      evaluateNode, indexDefines, completeCondition; the evaluator itself is
+//                      in condition/.
 
 #include <cstdint>
 #include <memory>
