@@ -1,6 +1,7 @@
 #include "ondrel/exceptions.h"
 
 #include "ondrel/lib.h"
+#include "zorvik/error.h"
 #include "zorvik/format.h"
 
 namespace ondrel {
@@ -15,10 +16,11 @@ std::string positionMessage(const Ondrel& processor, const std::string& text) {
 }  // namespace
 
 PreprocessException::PreprocessException(const Ondrel& processor, const std::string& text)
-    : std::runtime_error(positionMessage(processor, text)),
+    : std::runtime_error(std::string()),  // the message lives in message_
       line(processor.line),
       col(static_cast<int64_t>(processor.column())),
-      charIndex(processor.charIndex) {}
+      charIndex(processor.charIndex),
+      message_(positionMessage(processor, text)) {}
 
 }  // namespace ondrel
 
@@ -29,6 +31,10 @@ namespace {
 std::string messageOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const zorvik::Error& e) {
+    return e.message();
+  } catch (const PreprocessException& e) {
+    return e.message();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -42,7 +48,8 @@ ConditionalExpressionException::ConditionalExpressionException(const Ondrel& pro
                                                                const std::string& expression,
                                                                std::exception_ptr cause)
     : PreprocessException(processor, zorvik::format("Invalid conditional expression '{}': {}",
-                                                    expression, messageOf(cause))),
+                                                    zorvik::escapeControls(expression),
+                                                    messageOf(cause))),
       cause(std::move(cause)),
       expression(expression) {}
 

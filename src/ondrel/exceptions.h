@@ -1,11 +1,14 @@
 #pragma once
 // The errors of the preprocessor. Each carries the position of the character being handled;
-// the message is always "{line}: character {col} : {text}", built in one place.
+// the message is always "{line}: character {col} : {text}", built in one place. Input text
+// that a message quotes is escaped (zorvik::escapeControls), so the message is one line.
 
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
+
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -16,9 +19,16 @@ class PreprocessException : public std::runtime_error {
   /// Records `processor`'s position and builds the message around `text`.
   PreprocessException(const Ondrel& processor, const std::string& text);
 
+  /// The whole message with its length; what() would end it at a zero byte.
+  const std::string& message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
   int64_t line;        // the processor's 0-based line at the error
   int64_t col;         // the processor's column at the error (Ondrel::column())
   uint64_t charIndex;  // the processor's charIndex at the error
+
+ private:
+  std::string message_;
 };
 
 /// An inconsistency of the preprocessor itself; its text begins "Internal Error: ".
@@ -40,14 +50,16 @@ class UnexpectedEOFException : public PreprocessException {
 class InvalidDirectiveException : public PreprocessException {
  public:
   InvalidDirectiveException(const Ondrel& processor, const std::string& word)
-      : PreprocessException(processor, "Invalid preprocessor directive '" + word + "'") {}
+      : PreprocessException(processor, "Invalid preprocessor directive '" +
+                                           zorvik::escapeControls(word) + "'") {}
 };
 
 /// #else, #elseif or #end with no open block, or after the block's #else.
 class NoMatchingIfException : public PreprocessException {
  public:
   NoMatchingIfException(const Ondrel& processor, const std::string& word, bool insideElse)
-      : PreprocessException(processor, "'" + word + "' without matching '#if'" +
+      : PreprocessException(processor, "'" + zorvik::escapeControls(word) +
+                                           "' without matching '#if'" +
                                            (insideElse ? ", directly inside an '#else'" : "")) {}
 };
 

@@ -165,7 +165,7 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
       {"#IF AB", {}, "1: character 2 : Invalid preprocessor directive '#I'"},
       {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
       {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
-      {"#\n", {}, "2: character 2 : Invalid preprocessor directive '#\n'"},
+      {"#\n", {}, "2: character 2 : Invalid preprocessor directive '#\\n'"},
       {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
@@ -228,7 +228,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
       {"#if (a // ) \"\n|| b) x #end", {"b"},
-       "2: character 6 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
+       "2: character 6 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
       {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},

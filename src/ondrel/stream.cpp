@@ -9,6 +9,7 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -67,7 +68,7 @@ std::unique_ptr<FdInputStream> FdInputStream::open(const std::string& path) {
   do {
     fd = openDescriptor(path, O_RDONLY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", path, systemReason()));
+  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(path), systemReason()));
   return std::make_unique<FdInputStream>(fd, path, true);
 }
 
@@ -75,7 +76,7 @@ size_t FdInputStream::read(char* dst, size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, dst, n);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", name_, systemReason()));
+    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", zorvik::escapeControls(name_), systemReason()));
   }
 }
 
@@ -96,7 +97,7 @@ std::unique_ptr<FdOutputStream> FdOutputStream::create(const std::string& path) 
   do {
     fd = openDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", path, systemReason()));
+  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), systemReason()));
   return std::make_unique<FdOutputStream>(fd, path, true);
 }
 
@@ -106,7 +107,7 @@ void FdOutputStream::write(const char* src, size_t n) {
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) throw IoError("Unexpected EOF in output stream");
-      throw IoError(format("Cannot write to '{}': {}", name_, systemReason()));
+      throw IoError(format("Cannot write to '{}': {}", zorvik::escapeControls(name_), systemReason()));
     }
     if (put == 0) throw IoError("Character couldn't be sent to output");
     src += put;
@@ -119,7 +120,7 @@ void FdOutputStream::close() {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-      throw IoError(format("Cannot close '{}': {}", name_, systemReason()));
+      throw IoError(format("Cannot close '{}': {}", zorvik::escapeControls(name_), systemReason()));
     }
   }
   fd_ = -1;
@@ -141,16 +142,33 @@ void BufferedOutputStream::drain() {
   if (n > 0) inner_.write(start, n);
 }
 
+// Whole blocks go straight through once nothing is waiting, so a caller that writes whole
+// blocks never has its bytes copied, and every write to the inner stream but the last is a
+// multiple of the capacity: partial blocks are collected until they make one.
 void BufferedOutputStream::write(const char* src, size_t n) {
-  if (n <= static_cast<size_t>(limit_ - cursor_)) {
-    if (n > 0) std::memcpy(cursor_, src, n);
-    cursor_ += n;
-    return;
+  if (cursor_ != buffer_.get()) {  // bytes are waiting (or no buffer yet)
+    size_t room = static_cast<size_t>(limit_ - cursor_);
+    if (n < room) {
+      if (n > 0) std::memcpy(cursor_, src, n);
+      cursor_ += n;
+      return;
+    }
+    if (room > 0) {
+      std::memcpy(cursor_, src, room);
+      cursor_ += room;
+      src += room;
+      n -= room;
+    }
+    drain();
   }
-  drain();
-  if (n >= capacity_) {
-    inner_.write(src, n);
-  } else {
+  size_t whole = n - n % capacity_;
+  if (whole > 0) {
+    inner_.write(src, whole);
+    src += whole;
+    n -= whole;
+  }
+  if (n > 0) {
+    if (!buffer_) drain();
     std::memcpy(cursor_, src, n);
     cursor_ += n;
   }
