@@ -22,7 +22,8 @@ TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
   EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{"Bad.hx", "Good.hx"}));
+  EXPECT_EQ(listNames(path("out")),
+            (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
 }
 
 TEST_F(OndrelTree, AnEmptyTreeMakesAnEmptyOutputDirectory) {

@@ -74,6 +74,8 @@ void expectSameAsSingleRuns(const std::string& in, const std::string& out,
       }
     }
   }
+  // Beside the outputs, the record of what the run wrote.
+  if (!expectedFiles.empty()) expectedFiles.insert(expectedFiles.begin(), ".ondrel-manifest");
   EXPECT_EQ(treeRun.out, expectedMessages);
   EXPECT_EQ(treeRun.exitCode, anyFailed ? 1 : 0);
   EXPECT_EQ(filesBelow(out), expectedFiles);

@@ -43,7 +43,9 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   RunResult tree = run({"in", "/o:out\\nested", "/d:A"});
   const std::vector<std::string> good{"Main.hx", "a.hx/Inside.hx", "pack/Util.hx",
                                       "pack/deep/er/Nested.hx"};
-  EXPECT_EQ(filesBelow(path("out/nested")), good);
+  std::vector<std::string> written = good;
+  written.insert(written.begin(), ".ondrel-manifest");  // the record of what the run wrote
+  EXPECT_EQ(filesBelow(path("out/nested")), written);
   for (const std::string& file : good) {
     RunResult single = run({"in/" + file, "/so", "/d:A"});
     EXPECT_EQ(single.exitCode, 0) << file;
@@ -52,6 +54,20 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   EXPECT_EQ(tree.exitCode, 1);
   EXPECT_EQ(tree.out, "in/pack/Broken.hx:2: character 2 : Unterminated '#if'\r\n");
   EXPECT_EQ(tree.err, "");
+}
+
+TEST_F(OndrelTree, TheOldOutputOfARenamedInputGoesAndTheUsersFilesStay) {
+  put("in/Old.hx", "class A {}\n");
+  put("in/Kept.hx", "class K {}\n");
+  ASSERT_EQ(run({"in", "/o:out"}).exitCode, 0);
+  copyFile(path("in/Old.hx"), path("in/New.hx"));
+  removeTree(path("in/Old.hx"));
+  put("out/Mine.hx", "the user's own\n");
+  RunResult r = run({"in", "/o:out"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(listNames(path("out")),
+            (std::vector<std::string>{".ondrel-manifest", "Kept.hx", "Mine.hx", "New.hx"}));
 }
 
 TEST_F(OndrelTree, OutputsInsideTheInputAreRefusedHoweverTheyAreWritten) {
