@@ -17,10 +17,6 @@ namespace {
 
 using OndrelTree = ProgramTest;
 
-// A symbolic link at `path` to `target` (relative to the link's folder).
-void link(const std::string& target, const std::string& path) {
-  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
-}
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -95,17 +91,16 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("in/pack/deep/er/Nested.hx", code);
   put("in/a.hx/Inside.hx", code);  // a folder named like a Haxe file
   put("outside/Away.hx", code);
-  link(".", path("in/loop"));                    // cycles
-  link("..", path("in/pack/up"));
-  link("deep", path("in/pack/alias"));           // inside the tree: followed
-  link("../outside", path("in/away"));           // outside the tree: not followed
-  link("pack/Util.hx", path("in/FileLink.hx"));  // a link to a file is a file
+  link(".", "in/loop");                   // cycles
+  link("..", "in/pack/up");
+  link("deep", "in/pack/alias");          // links to folders are not followed: the folder
+  link("../outside", "in/away");          // is read under its own name, once
+  link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
   std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
                                     "a.hx/Inside.hx", "pack/Broken.hx", "pack/Err.hx",
-                                    "pack/Util.hx", "pack/alias/er/Nested.hx",
-                                    "pack/deep/er/Nested.hx"};
+                                    "pack/Util.hx", "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
             "in/ASlowBad.hx:2: character 5 : '#end' without matching '#if'\n"
@@ -118,7 +113,7 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
   put("in/A.hx", "a\n");
   put("file.txt", "");
   ASSERT_EQ(::mkdir(path("in/existing").c_str(), 0755), 0);
-  link("in", path("in-link"));
+  link("in", "in-link");
   struct Case {
     std::vector<std::string> args;
     std::string out;

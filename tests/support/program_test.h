@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -28,6 +30,12 @@ class ProgramTest : public ::testing::Test {
     std::string full = path(name);
     makeDirectories(full.substr(0, full.rfind('/')));
     writeFile(full, text);
+  }
+  /// Makes `name` in the folder a symbolic link to `target` (POSIX).
+  void link(const std::string& target, const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, path(name), error);
+    ASSERT_FALSE(error) << name << ": " << error.message();
   }
 
   std::string dir;

@@ -37,8 +37,14 @@ std::string readFile(const std::string& path) {
 void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
 
 void removeTree(const std::string& path) {
-  // A test may have taken rights away: every folder below is made searchable and writable,
-  // and every file writable (Windows keeps read-only files), links left alone. No recursion.
+#ifndef _WIN32
+  // A test may have taken rights away, or made a tree deeper than a path can name: chmod
+  // and rm walk any tree, std::filesystem does not.
+  runBinary("/bin/chmod", {"-R", "u+rwx", "--", path}, ".");
+  runBinary("/bin/rm", {"-rf", "--", path}, ".");
+#else
+  // A test may have made files read-only, which Windows will not delete: every folder
+  // below is made writable, and every file, links left alone. No recursion.
   std::error_code ignored;
   std::vector<fs::path> pending{fs::u8path(path)};
   while (!pending.empty()) {
@@ -58,6 +64,7 @@ void removeTree(const std::string& path) {
     ignored.clear();
   }
   fs::remove_all(fs::u8path(path), ignored);
+#endif
 }
 
 void copyFile(const std::string& from, const std::string& to) {

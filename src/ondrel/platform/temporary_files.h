@@ -66,17 +66,19 @@ class CreationWindow {
   bool open_ = true;
 };
 
-/// The slots, for paths of `Char` (char on POSIX, wchar_t on Windows).
+/// The slots, for paths of `Char` (char on POSIX, wchar_t on Windows), each with the
+/// descriptor of the folder it is relative to (POSIX; -1 where the path is whole).
 template <typename Char>
 class TemporaryRegistry {
  public:
-  /// A slot holding `path` (`length` characters), or -1 when the path is too long or every
-  /// slot is taken.
-  int add(const Char* path, size_t length) {
+  /// A slot holding `path` (`length` characters) in `folder`, or -1 when the path is too
+  /// long or every slot is taken.
+  int add(int folder, const Char* path, size_t length) {
     if (length >= kMaxPath) return -1;
     for (int i = 0; i < kTemporarySlots; ++i) {
       int expected = kFree;
       if (!slots_[i].state.compare_exchange_strong(expected, kWriting)) continue;
+      slots_[i].folder = folder;
       std::memcpy(slots_[i].path, path, (length + 1) * sizeof(Char));
       slots_[i].state.store(kReady);
       return i;
@@ -91,7 +93,7 @@ class TemporaryRegistry {
   }
 
   /// For the handler: marks the program dying, waits for the threads inside a creation
-  /// window, then claims every registered path and passes it to `removePath`.
+  /// window, then claims every registered path and passes it with its folder to `removePath`.
   template <typename RemovePath>
   void removeAll(RemovePath removePath) noexcept {
     dying.store(true);
@@ -101,7 +103,7 @@ class TemporaryRegistry {
     }
     for (Slot& slot : slots_) {
       int ready = kReady;
-      if (slot.state.compare_exchange_strong(ready, kClaimed)) removePath(slot.path);
+      if (slot.state.compare_exchange_strong(ready, kClaimed)) removePath(slot.folder, slot.path);
     }
   }
 
@@ -112,13 +114,15 @@ class TemporaryRegistry {
   // zero pages that the program never touches, where a start-up loop would write them all.
   struct Slot {
     std::atomic<int> state{kFree};
+    int folder = -1;
     Char path[kMaxPath] = {};
   };
   Slot slots_[kTemporarySlots];
 };
 
-/// A fresh name for a temporary file: `prefix` (its folder with the separator after it)
-/// followed by ".BASE.ondrel-" and a random number, different on every call and thread.
+/// A fresh name for a temporary file: `prefix` (its folder with the separator after it, or
+/// nothing) followed by ".BASE.ondrel-" and a random number, different on every call and
+/// thread.
 inline std::string temporaryName(const std::string& prefix, const std::string& base) {
   thread_local std::mt19937_64 random(std::random_device{}() ^
                                       std::hash<std::thread::id>{}(std::this_thread::get_id()));
