@@ -323,7 +323,7 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
                 S_ISREG(existing.st_mode);
 
   for (int attempt = 0;; ++attempt) {
-    tempName = temporaryName("", base);
+    tempName = temporaryName(base);
     // Registered as it is created: see note [temporary files on a signal]. O_EXCL fails on
     // an existing name, a symbolic link included, so nothing is ever followed.
     CreationWindow window;

@@ -400,7 +400,7 @@ bool mayWriteAt(const Directory& dir, const std::string& name) {
 int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
                       int& slot) {
   for (int attempt = 0;; ++attempt) {
-    tempName = temporaryName("", name);
+    tempName = temporaryName(name);
     std::string tempPath = childPath(dir.path(), tempName);
     // Registered as it is created: see note [temporary files on a signal].
     CreationWindow window;

@@ -120,13 +120,12 @@ class TemporaryRegistry {
   Slot slots_[kTemporarySlots];
 };
 
-/// A fresh name for a temporary file: `prefix` (its folder with the separator after it, or
-/// nothing) followed by ".BASE.ondrel-" and a random number, different on every call and
-/// thread.
-inline std::string temporaryName(const std::string& prefix, const std::string& base) {
+/// A fresh name for a temporary file beside the file `base`: ".BASE.ondrel-" and a random
+/// number, different on every call and thread.
+inline std::string temporaryName(const std::string& base) {
   thread_local std::mt19937_64 random(std::random_device{}() ^
                                       std::hash<std::thread::id>{}(std::this_thread::get_id()));
-  return zorvik::format("{}.{}.ondrel-{}", prefix, base, random() % 1000000000000ULL);
+  return zorvik::format(".{}.ondrel-{}", base, random() % 1000000000000ULL);
 }
 
 }  // namespace
