@@ -149,7 +149,8 @@ TEST_F(OndrelHostileTree, ATreeDeeperThanAPathCanNameIsWalkedWhole) {
   EXPECT_EQ(r.out, "");
   // Each level's output, reached one folder at a time.
   at = ::open(path("out").c_str(), O_RDONLY | O_DIRECTORY);
-  for (int depth = 0; depth <= 60 && at >= 0; ++depth) {
+  for (int depth = 0; depth <= 60; ++depth) {
+    ASSERT_GE(at, 0) << "no output folder at depth " << depth;
     char text[32] = {};
     int file = ::openat(at, "A.hx", O_RDONLY);
     ASSERT_GE(file, 0) << "no output at depth " << depth;
