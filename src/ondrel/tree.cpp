@@ -229,7 +229,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
         try {
           preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines);
         } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", inPath, e.what());
+          message = format("{}:{}", zorvik::escapeControls(inPath), e.message());
           isGuarded = true;
         } catch (...) {
           message = describeFailure(inPath);
