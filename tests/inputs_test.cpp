@@ -48,7 +48,7 @@ TEST_F(OndrelHostile, AFifoIsReadAsAStreamAndSkippedInATree) {
   code = runShell("timeout 20 '" + kBinary + "' in /o:tree > report", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("report")), "");
-  EXPECT_EQ(listNames(path("tree")), std::vector<std::string>{"A.hx"});
+  EXPECT_EQ(listNames(path("tree")), (std::vector<std::string>{".ondrel-manifest", "A.hx"}));
 }
 
 TEST_F(OndrelHostile, TheSameFileThroughAHardLinkIsRefused) {
@@ -93,7 +93,7 @@ TEST_F(OndrelHostile, AnUnreadableInputIsAnErrorNamingIt) {
   EXPECT_EQ(tree.out,
             "IOError: Cannot open input file 'in/Secret.hx': Permission denied\n"
             "IOError: Cannot read directory 'in/closed': Permission denied\n");
-  EXPECT_EQ(listNames(path("tree")), std::vector<std::string>{"A.hx"});
+  EXPECT_EQ(listNames(path("tree")), (std::vector<std::string>{".ondrel-manifest", "A.hx"}));
 }
 
 TEST_F(OndrelHostile, AnOutputInAReadOnlyDirectoryIsAnError) {

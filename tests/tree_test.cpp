@@ -88,6 +88,8 @@ void expectSameAsSingleRuns(const std::string& in, const std::string& out,
       }
     }
   }
+  // Beside the outputs, the record of what the run wrote.
+  if (!expectedFiles.empty()) expectedFiles.insert(expectedFiles.begin(), ".ondrel-manifest");
   EXPECT_EQ(treeRun.out, expectedMessages);
   EXPECT_EQ(treeRun.exitCode, anyFailed ? 1 : 0);
   EXPECT_EQ(filesBelow(out), expectedFiles);
@@ -134,7 +136,7 @@ TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
   EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{"Bad.hx", "Good.hx"}));
+  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
 }
 
 TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten) {

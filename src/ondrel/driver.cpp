@@ -5,6 +5,7 @@
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/platform/comparing_output.h"
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
@@ -41,7 +42,7 @@ class StandardOutputIsInput : public zorvik::IoError {
 }  // namespace
 
 bool preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const SharedDefines& defines) {
+                    const SharedDefines& defines, ContentHash* hash) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -75,11 +76,17 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
       processor.setOutputStream(file.get());
     }
   }
+  std::unique_ptr<HashingOutputStream> hashing;
+  if (hash != nullptr) {
+    hashing = std::make_unique<HashingOutputStream>(*processor.output);
+    processor.setOutputStream(hashing.get());
+  }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
+  if (hashing) *hash = hashing->hash();
   // On any error before this, the destructors remove the temporary file.
   bool untouched = compared ? compared->commit() : false;
   if (file) file->commit();

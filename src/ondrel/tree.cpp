@@ -10,6 +10,8 @@
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/output_folder.h"
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -184,6 +186,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   checkTreeOutput(inDir, outDir);
   std::vector<TreeEntry> entries = findHaxeFiles(inDir);
   platform::makeDirectories(outDir);
+  OutputFolder folder(outDir);  // the lock and the manifest, before anything is written
 
   // The output folders first, one thread: each once, in order, so the workers only write files.
   std::vector<std::string> messages(entries.size());
@@ -219,25 +222,28 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   std::vector<char> done(entries.size(), 0);
   // A file stopped by its own selected #error says it is not meant for these defines: its
   // line is printed, but it leaves the run successful.
-  std::vector<char> guarded(entries.size(), 0);
+  std::vector<OutputResult> results(entries.size());
   auto work = [&] {
     for (size_t i = next++; i < entries.size(); i = next++) {
       std::string message = messages[i];
-      bool isGuarded = false;
+      OutputResult result{entries[i].relativePath, OutputKind::Failed};
       if (message.empty()) {
         std::string inPath = joinPath(inDir, entries[i].relativePath);
         try {
-          preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines);
-        } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", zorvik::escapeControls(inPath), e.message());
-          isGuarded = true;
+          ContentHash hash;
+          bool untouched = preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines, &hash);
+          result = {entries[i].relativePath, untouched ? OutputKind::Unchanged : OutputKind::Written,
+                    hash.size(), hash.value()};
+        } catch (const ErrorDirectiveException&) {
+          message = describeFailure(inPath);
+          result.kind = OutputKind::Guarded;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
       std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
-      guarded[i] = isGuarded ? 1 : 0;
+      results[i] = std::move(result);
       done[i] = 1;
       finished.notify_all();
     }
@@ -261,12 +267,26 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       message = std::move(messages[i]);
     }
     if (message.empty()) continue;
-    if (guarded[i] == 0) failed = true;
+    if (results[i].kind != OutputKind::Guarded) failed = true;
     message += zorvik::kLineEnd;
     std::fwrite(message.data(), 1, message.size(), console.out);
     std::fflush(console.out);
   }
   for (std::thread& worker : workers) worker.join();
+
+  // The folders that could not be listed may still hold inputs: their outputs are not stale.
+  std::vector<std::string> unreadable;
+  std::vector<OutputResult> fileResults;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].error.empty()) fileResults.push_back(std::move(results[i]));
+    else unreadable.push_back(entries[i].relativePath);
+  }
+  for (std::string& problem : folder.finish(fileResults, unreadable)) {
+    failed = true;
+    problem += zorvik::kLineEnd;
+    std::fwrite(problem.data(), 1, problem.size(), console.out);
+  }
+  std::fflush(console.out);
   return failed ? 1 : 0;
 }
 

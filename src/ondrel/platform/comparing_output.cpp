@@ -10,6 +10,7 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -37,7 +38,7 @@ void rewind(FdInputStream& stream) {
   bool ok = ::lseek(stream.descriptor(), 0, SEEK_SET) == 0;
 #endif
   if (!ok) {
-    throw zorvik::IoError(zorvik::format("Cannot read '{}': {}", stream.name(), std::strerror(errno)));
+    throw zorvik::IoError(zorvik::format("Cannot read '{}': {}", zorvik::escapeControls(stream.name()), std::strerror(errno)));
   }
 }
 
@@ -116,7 +117,8 @@ void ComparingOutput::startReplacement(uint64_t keep) {
     while (keep > 0) {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(keep, kStreamBufferSize));
       if (readExisting(old, chunk) != chunk) {
-        throw zorvik::IoError(zorvik::format("Cannot read '{}': the file shrank while it was read", name_));
+        throw zorvik::IoError(zorvik::format("Cannot read '{}': the file shrank while it was read",
+                                             zorvik::escapeControls(name_)));
       }
       replacement_->write(old, chunk);
       keep -= chunk;

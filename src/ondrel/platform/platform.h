@@ -5,6 +5,7 @@
 // Windows. Failures are zorvik::IoError with the system's reason unless said otherwise.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,32 @@ inline constexpr int kTemporarySlots = 256;
 
 /// The number of threads that can run at once (at least 1).
 unsigned hardwareThreads();
+
+// The bookkeeping of a directory run's output folder: its lock and its manifest, and the
+// removal of the outputs that an earlier run wrote.
+
+/// An exclusive lock on a file, held until it is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+/// Creates `path` when it is missing (never through a link) and locks it; the file is removed
+/// again when the lock is released. Returns null when another process holds the lock (or
+/// another object of this one); throws IoError with the system's reason when it cannot be
+/// created or locked, or is a link or no regular file.
+std::unique_ptr<FileLock> tryLockFile(const std::string& path);
+
+/// Reads the regular file `path` into `text`, never through a link. Returns false when it
+/// does not exist; throws IoError with the reason when it is a link, no regular file, longer
+/// than `limit` bytes, or cannot be read.
+bool readFileNoFollow(const std::string& path, size_t limit, std::string& text);
+
+enum class RemoveOutcome { Removed, Missing, Different };
+/// Removes `relative` ('/'-separated) below the directory `dir` when it is a regular file,
+/// reached through no link, whose size and ContentHash are `size` and `hash`. Different when
+/// anything else stands there or on the way (a link, a folder, other bytes), Missing when
+/// nothing does. Throws IoError with the system's reason when examining or removing fails.
+RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& relative,
+                                  uint64_t size, uint64_t hash);
 
 }  // namespace ondrel::platform

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,7 +19,9 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
+#include "ondrel/platform/content_hash.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 
@@ -310,6 +314,171 @@ unsigned hardwareThreads() {
     return static_cast<unsigned>(CPU_COUNT(&set));
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int openRetrying(int dirFd, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// note [a lock file that goes away]
+// The lock file is removed when the run ends, so that it is no lasting litter in the output.
+// Removing a lock file is safe only with a check on the other side: a run that opened the
+// file just before the holder removed it would otherwise lock a file nobody can see any
+// more, while a third run creates and locks a new one. So whoever gets the lock checks that
+// the name still leads to the file it locked, and starts again when it does not. The holder
+// removes the name before it lets the lock go.
+// A signal that ends the run removes the file as it removes temporary files.
+class FlockLock final : public FileLock {
+ public:
+  FlockLock(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)), slot_(registerTemporary(path_)) {}
+  ~FlockLock() override {
+    ::unlink(path_.c_str());
+    unregisterTemporary(slot_);
+    ::close(fd_);  // closing releases the lock
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int slot_;
+};
+
+[[noreturn]] void throwLinkOrOther(int error) {
+  if (error == ELOOP) throw IoError("it is a symbolic link");
+  throw IoError(std::strerror(error));
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    Descriptor fd(openRetrying(AT_FDCWD, path.c_str(),
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+    if (fd.get() < 0) throwLinkOrOther(errno);
+    struct stat locked {};
+    if (::fstat(fd.get(), &locked) != 0) throw IoError(std::strerror(errno));
+    if (!S_ISREG(locked.st_mode)) throw IoError("it is no regular file");
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return nullptr;
+      if (errno != EINTR) throw IoError(std::strerror(errno));
+    }
+    // See note [a lock file that goes away].
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      return std::make_unique<FlockLock>(fd.release(), path);
+    }
+    if (attempt >= 100) throw IoError("the lock file keeps being replaced");
+  }
+}
+
+bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) {
+  Descriptor fd(openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return false;
+    throwLinkOrOther(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw IoError(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw IoError("it is no regular file");
+  if (static_cast<uint64_t>(info.st_size) > limit) throw IoError(format("it is larger than {} bytes", limit));
+  text.assign(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == text.size()) text.resize(std::min(limit + 1, got * 2 + 4096));  // grown meanwhile
+    ssize_t n = ::read(fd.get(), &text[got], text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got > limit) throw IoError(format("it is larger than {} bytes", limit));
+  }
+  text.resize(got);
+  return true;
+}
+
+RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& relative,
+                                  uint64_t size, uint64_t hash) {
+  Descriptor at(openRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY));
+  if (at.get() < 0) throw IoError(std::strerror(errno));
+  // Each folder on the way is opened from the one before, never through a link, so nothing
+  // outside `dir` can be reached however the names were swapped.
+  size_t start = 0;
+  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    std::string part = relative.substr(start, slash - start);
+    int next = openRetrying(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (next < 0) {
+      if (errno == ENOENT) return RemoveOutcome::Missing;
+      if (errno == ELOOP || errno == ENOTDIR) return RemoveOutcome::Different;
+      throw IoError(std::strerror(errno));
+    }
+    at.reset(next);
+  }
+  std::string name = relative.substr(start);
+  Descriptor file(openRetrying(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    if (errno == ELOOP) return RemoveOutcome::Different;
+    throw IoError(std::strerror(errno));
+  }
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) throw IoError(std::strerror(errno));
+  if (!S_ISREG(opened.st_mode) || static_cast<uint64_t>(opened.st_size) != size) {
+    return RemoveOutcome::Different;
+  }
+  ContentHash content;
+  char buffer[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::strerror(errno));
+    }
+    if (n == 0) break;
+    content.add(buffer, static_cast<size_t>(n));
+  }
+  if (content.size() != size || content.value() != hash) return RemoveOutcome::Different;
+  // The name must still lead to the file just read.
+  struct stat named {};
+  if (::fstatat(at.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    throw IoError(std::strerror(errno));
+  }
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return RemoveOutcome::Different;
+  if (::unlinkat(at.get(), name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    throw IoError(std::strerror(errno));
+  }
+  return RemoveOutcome::Removed;
 }
 
 }  // namespace ondrel::platform

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -384,6 +385,138 @@ void unregisterTemporary(int slot) noexcept {
 unsigned hardwareThreads() {
   DWORD n = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return std::max<unsigned>(1u, n > 0 ? n : std::thread::hardware_concurrency());
+}
+
+namespace {
+
+class HandleLock final : public FileLock {
+ public:
+  explicit HandleLock(HANDLE h) : h_(h) {}
+  ~HandleLock() override { ::CloseHandle(h_); }  // closing releases the lock
+
+ private:
+  HANDLE h_;
+};
+
+// The attributes of `path` itself, a link not followed; INVALID_FILE_ATTRIBUTES when missing.
+DWORD ownAttributes(const std::string& path) { return ::GetFileAttributesW(widen(path).c_str()); }
+
+bool isMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens an existing regular file for reading, the link itself when it is one.
+HANDLE openOwnFile(const std::string& path) {
+  return ::CreateFileW(widen(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
+  DWORD attributes = ownAttributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+  }
+  // Opened with no sharing at all, so a second opener fails until this handle closes, and
+  // removed as it closes, so that it is no lasting litter in the output.
+  HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                           nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                               FILE_FLAG_DELETE_ON_CLOSE,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return nullptr;
+    throw IoError(reasonFor(error));
+  }
+  return std::make_unique<HandleLock>(h);
+}
+
+bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) {
+  DWORD attributes = ownAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (isMissingError(error)) return false;
+    throw IoError(reasonFor(error));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+  Handle h(openOwnFile(path));
+  if (!h.valid()) throw IoError(lastReason());
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw IoError("it is no regular file");
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size)) throw IoError(lastReason());
+  if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    throw IoError(format("it is larger than {} bytes", limit));
+  }
+  text.assign(static_cast<size_t>(size.QuadPart), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(text.size() - got, 1 << 20));
+    if (!::ReadFile(h.get(), &text[got], want, &n, nullptr)) throw IoError(lastReason());
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  return true;
+}
+
+RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& relative,
+                                  uint64_t size, uint64_t hash) {
+  // Every folder on the way is checked for a link (a junction included) before it is used.
+  std::string path = dir;
+  if (!path.empty() && !isSeparator(path.back())) path += '/';
+  size_t start = 0;
+  for (;;) {
+    size_t slash = relative.find('/', start);
+    path += relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    DWORD attributes = ownAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = ::GetLastError();
+      if (isMissingError(error)) return RemoveOutcome::Missing;
+      throw IoError(reasonFor(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveOutcome::Different;
+    bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (slash == std::string::npos) {
+      if (folder) return RemoveOutcome::Different;
+      break;
+    }
+    if (!folder) return RemoveOutcome::Different;
+    path += '/';
+    start = slash + 1;
+  }
+  {
+    Handle h(openOwnFile(path));
+    if (!h.valid()) {
+      DWORD error = ::GetLastError();
+      if (isMissingError(error)) return RemoveOutcome::Missing;
+      throw IoError(reasonFor(error));
+    }
+    LARGE_INTEGER known{};
+    if (!::GetFileSizeEx(h.get(), &known) || static_cast<uint64_t>(known.QuadPart) != size) {
+      return RemoveOutcome::Different;
+    }
+    ContentHash content;
+    char buffer[1 << 14];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) throw IoError(lastReason());
+      if (n == 0) break;
+      content.add(buffer, n);
+    }
+    if (content.size() != size || content.value() != hash) return RemoveOutcome::Different;
+  }
+  if (!::DeleteFileW(widen(path).c_str())) {
+    DWORD error = ::GetLastError();
+    if (isMissingError(error)) return RemoveOutcome::Missing;
+    throw IoError(reasonFor(error));
+  }
+  return RemoveOutcome::Removed;
 }
 
 }  // namespace ondrel::platform
