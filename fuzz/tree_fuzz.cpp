@@ -5,8 +5,8 @@
 //   - changes nothing outside its output folder: the inputs and a victim folder beside them
 //     keep every byte, link and inode;
 //   - inside the output, leaves every link, folder and FIFO as it was, removes nothing, and
-//     only writes regular files that hold exactly what preprocessing the input at the same
-//     relative path gives (no temporary file is left);
+//     only writes its manifest and regular files that hold exactly what preprocessing the
+//     input at the same relative path gives (no temporary file is left);
 //   - writes the output of every plain input file when it reports success, and fails when
 //     one of them has an error (a file stopped by its own #error fails nothing);
 //   - writes each message as one line, and throws nothing but a file error.
@@ -197,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     check(isBelow(path, outRelative), "(written outside the output)", path);
+    if (path == outRelative + "/.ondrel-manifest" && old == before.end()) continue;  // the run's record
     check(node.type == 'f' || (node.type == 'd' && old == before.end()), "(not a file)", path);
     if (node.type == 'd') continue;
     std::string relative = path.substr(outRelative.size() + 1);
