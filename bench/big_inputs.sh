@@ -54,7 +54,7 @@ rm -f "$work/oneline.out"
 
 # 10^7 short lines, then an unknown directive on line 10^7 + 1.
 { head -n 10000000 < <(yes 'x = 1;'); printf '  #x'; } > "$work/lines.hx"
-measure "10^7 short lines" 1 "$work/lines.hx:10000001: character 5 : Invalid preprocessor directive '#x'" \
+measure "10^7 short lines" 1 "$work/lines.hx:10000001: character 4 : Invalid preprocessor directive '#x'" \
   "$work/lines.hx" /so
 
 # A column past 2^31: the message counts it in full.
@@ -67,7 +67,7 @@ rm -f "$work/column.hx"
 if [ "${BIG_LINES:-0}" = 1 ]; then
   { head -c $(((1 << 31) + 1)) < <(yes ''); printf '#x'; } > "$work/manylines.hx"
   measure "2^31 + 1 line feeds" 1 \
-    "$work/manylines.hx:$(((1 << 31) + 2)): character 3 : Invalid preprocessor directive '#x'" \
+    "$work/manylines.hx:$(((1 << 31) + 2)): character 2 : Invalid preprocessor directive '#x'" \
     "$work/manylines.hx" /o:/dev/null
   rm -f "$work/manylines.hx"
 fi

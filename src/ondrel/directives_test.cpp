@@ -158,22 +158,27 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
   };
   const Case cases[] = {
       {"1\n2\n3\n4\n5\n6234567890#error\n7\n8", {},
-       "6: character 17 : Not implemented for current platform"},
+       "6: character 16 : Not implemented for current platform"},
       {"#if A\n#if B\n#error\n#end\n#end", {"A", "B"},
-       "3: character 7 : Not implemented for current platform"},
+       "3: character 6 : Not implemented for current platform"},
       {"#els", {}, "1: character 4 : Invalid preprocessor directive '#els'"},
-      {"#IF AB", {}, "1: character 2 : Invalid preprocessor directive '#I'"},
+      {"#IF AB", {}, "1: character 3 : Invalid preprocessor directive '#IF'"},
+      // haxe reads the whole word: letters, digits and '_'.
+      {"#ifA", {}, "1: character 4 : Invalid preprocessor directive '#ifA'"},
+      {"#if1 x", {}, "1: character 4 : Invalid preprocessor directive '#if1'"},
+      {"#if A #end_", {"A"}, "1: character 11 : Invalid preprocessor directive '#end_'"},
+      {"#if A #elseifB", {"A"}, "1: character 14 : Invalid preprocessor directive '#elseifB'"},
       {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
       {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
-      {"#\n", {}, "2: character 2 : Invalid preprocessor directive '#\n'"},
+      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\n'"},
       {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
       {"#end", {}, "1: character 4 : '#end' without matching '#if'"},
       {"#else", {}, "1: character 5 : '#else' without matching '#if'"},
       {"#if A\n#else\n#else\n#end", {},
-       "3: character 6 : '#else' without matching '#if', directly inside an '#else'"},
-      {"#if A\n", {}, "2: character 2 : Unterminated '#if'"},
+       "3: character 5 : '#else' without matching '#if', directly inside an '#else'"},
+      {"#if A\n", {}, "2: character 1 : Unterminated '#if'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorOf(c.text, c.defines), c.message) << c.text;
@@ -228,7 +233,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
       {"#if (a // ) \"\n|| b) x #end", {"b"},
-       "2: character 6 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
+       "2: character 5 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
       {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},
@@ -246,7 +251,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
   EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
-                "2: character 10 : Invalid conditional expression ' (A B)': ", 0),
+                "2: character 9 : Invalid conditional expression ' (A B)': ", 0),
             0u);
   std::string message = errorOf("#if (AB XY) x #end");
   EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "
@@ -265,7 +270,7 @@ TEST_F(Directives, LongRunsKeepPositionsInBothReaderForms) {
   std::string blanked;
   for (char c : body) blanked += (c == '\t' || c == '\r' || c == '\n') ? c : ' ';
   const std::string expected = "     \n" + blanked + "     \n" + body + "    \n\"open";
-  const std::string message = "100004: character 7 : Unexpected EOF inside 'Double Quote'";
+  const std::string message = "100004: character 6 : Unexpected EOF inside 'Double Quote'";
   EXPECT_EQ(errorOf(text), message);
   EXPECT_EQ(run(text.substr(0, text.size() - 5)), expected.substr(0, expected.size() - 5));
 

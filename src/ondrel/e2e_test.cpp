@@ -176,7 +176,7 @@ TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
   RunResult piped = run({"/si", "/so"}, "x\n/*hello");
   EXPECT_EQ(piped.exitCode, 1);
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, "{stdin}:2: character 9 : Unexpected EOF inside 'Block Comment'" + kLineEnd);
+  EXPECT_EQ(piped.out, "{stdin}:2: character 8 : Unexpected EOF inside 'Block Comment'" + kLineEnd);
 
   writeFile(path("bad.hx"), "\"open");
   writeFile(path("out.hx"), "old content");
@@ -255,7 +255,7 @@ TEST_F(OndrelCli, DefinesSelectTheText) {
   }
   RunResult bad = run({"/si", "/so"}, "x\n#if (A B) y #end");
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.out.rfind("{stdin}:2: character 10 : Invalid conditional expression ' (A B)': "
+  EXPECT_EQ(bad.out.rfind("{stdin}:2: character 9 : Invalid conditional expression ' (A B)': "
                           "Parse error: LALR state #",
                           0),
             0u)

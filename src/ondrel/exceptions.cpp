@@ -7,17 +7,21 @@ namespace ondrel {
 
 namespace {
 
-std::string positionMessage(const Ondrel& processor, const std::string& text) {
-  return zorvik::format("{0}: character {1} : {2}", processor.line + 1, processor.column() + 1,
+std::string positionMessage(Position position, const std::string& text) {
+  return zorvik::format("{0}: character {1} : {2}", position.line + 1, position.column + 1,
                         text);
 }
 
 }  // namespace
 
 PreprocessException::PreprocessException(const Ondrel& processor, const std::string& text)
-    : std::runtime_error(positionMessage(processor, text)),
-      line(processor.line),
-      col(static_cast<int64_t>(processor.column())),
+    : PreprocessException(processor, processor.position(), text) {}
+
+PreprocessException::PreprocessException(const Ondrel& processor, Position position,
+                                         const std::string& text)
+    : std::runtime_error(positionMessage(position, text)),
+      line(position.line),
+      col(position.column),
       charIndex(processor.charIndex) {}
 
 }  // namespace ondrel

@@ -11,13 +11,22 @@ namespace ondrel {
 
 class Ondrel;
 
+/// A place in the input as messages name it: the line (0-based; "#line" renumbers it) and
+/// the characters before it on its line (0-based), a UTF-8 sequence counting once.
+struct Position {
+  int64_t line = 0;
+  int64_t column = 0;
+};
+
 class PreprocessException : public std::runtime_error {
  public:
   /// Records `processor`'s position and builds the message around `text`.
   PreprocessException(const Ondrel& processor, const std::string& text);
+  /// The same at `position`, a place the processor has passed.
+  PreprocessException(const Ondrel& processor, Position position, const std::string& text);
 
-  int64_t line;        // the processor's 0-based line at the error
-  int64_t col;         // the processor's column at the error (Ondrel::column())
+  int64_t line;        // the 0-based line at the error
+  int64_t col;         // the 0-based column at the error, in characters
   uint64_t charIndex;  // the processor's charIndex at the error
 };
 

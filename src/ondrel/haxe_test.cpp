@@ -133,6 +133,28 @@ TEST_F(AgainstHaxe, UnselectedLiteralsAndCommentsComeOutBlank) {
   }
 }
 
+// Code inside single-quoted strings, directives in it included; control bytes other than
+// haxe's whitespace in unselected text; a "#!" first line. Lines end in LF, CR and CRLF.
+const char* const kLexicalProgram =
+    "#!/usr/bin/env haxe\n"
+    "class Main {\n"
+    "    static function main() {\n"
+    "        var x = 1;\n"
+    "        trace('${'#end'} ${ { x; } } $${x} $$${x} ${ /* } */ x }');\r"
+    "        trace('a ${ #if A \"A\" #elseif B \"B\" #else \"none\" #end } z');\r\n"
+    "        trace('${ '${ #if B x + 1 #else x #end }' } ${ \"{\" }\"}');\n"
+    "        #if C\n"
+    "        /* a form feed \x0c, a vertical tab \x0b, \x1c and \x1f */ trace('${ #if (a $ b) }');\n"
+    "        #end\n"
+    "        #if !A trace(\"not A\"); #end\r"
+    "        trace(\"end\");\n"
+    "    }\n"
+    "}\n";
+
+TEST_F(AgainstHaxe, StringCodeAndControlBytesAsHaxeReadsThem) {
+  expectSameLinesAsHaxe(kLexicalProgram, {{}, {"A"}, {"B"}, {"A", "B"}});
+}
+
 // Conditions with values: define values given as NAME=VALUE (names haxe does not reserve),
 // strings, numbers, version(), comparisons and their coercions, and errors in conditions
 // haxe does not evaluate; parentheses inside strings and comments of a condition.

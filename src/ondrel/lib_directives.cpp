@@ -42,13 +42,14 @@ void Ondrel::setSelected(IfState& block, bool selected) {
   block.selected = selected;
 }
 
-// The character after '#' always joins the word, which then runs on through lowercase
-// letters; the word is judged at its last character by looking one ahead.
+// The character after '#' always joins the word, which then runs on through ASCII letters,
+// digits and '_', as haxe reads it ("#ifA", "#end_" are no directives); the word is judged
+// at its last character by looking one ahead.
 void Ondrel::handlePreprocessorDirective(char c) {
   put(' ');
   directiveText += c;
   int after = peekNext();
-  if (after >= 0 && isLowercaseLetter(static_cast<char>(after))) return;
+  if (after >= 0 && isWordChar(static_cast<char>(after))) return;
   if (directiveOf(directiveText) == Directive::None) {
     throw InvalidDirectiveException(*this, directiveText);
   }
@@ -59,14 +60,14 @@ void Ondrel::handleDirective(const std::string& word) {
   Directive directive = directiveOf(word);
   if (directive == Directive::If || directive == Directive::Elseif) {
     if (directive == Directive::Elseif) {
-      if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+      if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
       if (ifStack.back().inElse) throw NoMatchingIfException(*this, word, true);
     }
     readingElseif_ = directive == Directive::Elseif;
     state = State::ConditionStart;
     directiveText.clear();
   } else if (directive == Directive::Else) {
-    if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+    if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
     IfState& block = ifStack.back();
     if (block.inElse) throw NoMatchingIfException(*this, word, true);
     block.inElse = true;
@@ -74,7 +75,7 @@ void Ondrel::handleDirective(const std::string& word) {
     block.branchTaken = true;
     state = State::HaxeSource;
   } else if (directive == Directive::End) {
-    if (ifStack.empty()) throw NoMatchingIfException(*this, word, false);
+    if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
     if (!ifStack.back().selected) --unselectedBlocks;
     ifStack.pop_back();
     state = State::HaxeSource;

@@ -15,44 +15,33 @@ namespace ondrel {
 // loop asks for the end of the run and hands the whole run to one copy or one blank.
 //
 // Finding the end: sixteen bytes are loaded at a time and compared with each of the four
-// stop bytes and with the line feed; the compare results become bit masks, bit i for byte
-// i. The first set bit of the stop mask is the run's end. Long runs go 32 bytes a step and
-// test only whether any lane of either vector stops; the line feeds of such a step are
-// counted in the same loads, by subtracting the compare results (0 or -1 per lane) from
-// sixteen byte counters, which are summed (one _mm_sad_epu8) before a lane can overflow
-// and once at the end. In the step that holds the stop, the feeds below it are counted
-// from the feed mask (a population count of the bits below the stop). Positions need only
-// the line count and where the last line began, so the last line feed is the highest bit
-// of the last feed mask that had one, or, when the final step held none, the first line
-// feed found going back from the stop, sixteen bytes at a time. A byte that is itself a stop
-// ends the run before any vector is loaded, which keeps empty runs cheap. A tail shorter
-// than a vector is scanned by loading the last sixteen bytes of the range again and
-// dropping the bits of the bytes already seen, so no load ever leaves the range; a range
-// shorter than a vector goes byte by byte.
+// stop bytes; the compare results become a bit mask, bit i for byte i, whose first set bit
+// is the run's end. Long runs go 32 bytes a step and test only whether any lane of either
+// vector stops. A byte that is itself a stop ends the run before any vector is loaded,
+// which keeps empty runs cheap. A tail shorter than a vector is scanned by loading the last
+// sixteen bytes of the range again and dropping the bits of the bytes already seen, so no
+// load ever leaves the range; a range shorter than a vector goes byte by byte. The run loop
+// counts no lines: positions are worked out only when a message needs one, or once per
+// stretch of the reader's window (note [positions] in lib_states.cpp).
 //
 // findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
 // short.
 //
-// Blanking: whitespace is the bytes 9..13 and 28..32, two ranges of five, each tested with
-// one subtraction and an unsigned minimum. A lane keeps its byte where it is whitespace and
-// takes a blank elsewhere. The tail is blanked by storing the last sixteen bytes again:
-// blanking is idempotent, so bytes blanked twice stay right. A run shorter than a vector
-// is blanked in one vector where the buffer holds sixteen bytes from its start: the lanes
-// past the run are written back as they were.
+// Blanking: whitespace is tab, line feed, carriage return and space, as haxe has it; a lane
+// keeps its byte where it is one of them and takes a blank elsewhere. The tail is blanked
+// by storing the last sixteen bytes again: blanking is idempotent, so bytes blanked twice
+// stay right. A run shorter than a vector is blanked in one vector where the buffer holds
+// sixteen bytes from its start: the lanes past the run are written back as they were.
+//
+// Line breaks: the masks of line feeds and carriage returns of sixteen bytes; a carriage
+// return is a break unless the byte after it, the next lane or the first byte after the
+// vector, is a line feed.
 //
 // The scalar forms do the same byte by byte with a table; a test runs both on the same
 // inputs, and the run loop cannot tell them apart.
 
-const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end,
-                             LineFeeds& feeds) {
-  for (; p < end; ++p) {
-    char c = *p;
-    if (stops.isStop[static_cast<unsigned char>(c)]) break;
-    if (c == '\n') {
-      ++feeds.count;
-      feeds.last = p;
-    }
-  }
+const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end) {
+  while (p < end && !stops.isStop[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 
@@ -60,6 +49,25 @@ void blankRunScalar(char* p, char* end) {
   for (; p < end; ++p) {
     if (!isWhitespace(*p)) *p = ' ';
   }
+}
+
+LineBreaks countLineBreaksScalar(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  for (; p < end; ++p) {
+    int after = p + 1 < end ? static_cast<unsigned char>(p[1]) : next;
+    if (*p == '\n' || (*p == '\r' && after != '\n')) {
+      ++breaks.count;
+      breaks.lastEnd = p + 1;
+    }
+  }
+  return breaks;
+}
+
+bool hasHighByteScalar(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) > 127) return true;
+  }
+  return false;
 }
 
 #if defined(__SSE2__)
@@ -71,12 +79,19 @@ inline __m128i load(const char* p) {
 }
 
 inline __m128i whitespaceLanes(__m128i x) {
-  const __m128i four = _mm_set1_epi8(4);
-  __m128i low = _mm_sub_epi8(x, _mm_set1_epi8(9));    // 9..13 -> 0..4
-  __m128i high = _mm_sub_epi8(x, _mm_set1_epi8(28));  // 28..32 -> 0..4
-  __m128i inLow = _mm_cmpeq_epi8(_mm_min_epu8(low, four), low);
-  __m128i inHigh = _mm_cmpeq_epi8(_mm_min_epu8(high, four), high);
-  return _mm_or_si128(inLow, inHigh);
+  __m128i tabOrFeed = _mm_sub_epi8(x, _mm_set1_epi8(9));  // 9, 10 -> 0, 1
+  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(tabOrFeed, _mm_set1_epi8(1)), tabOrFeed);
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                               _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+  return _mm_or_si128(low, other);
+}
+
+// Bits set in `x`, without needing a population-count instruction.
+inline unsigned bitCount(unsigned x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0fu;
+  return (x * 0x01010101u) >> 24;
 }
 
 inline void blankVector(char* p) {
@@ -105,11 +120,51 @@ void blankRun(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    __m128i x = load(p);
+    unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
+    unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, ret)));
+    if ((feeds | returns) == 0) continue;
+    int after = end - p > 16 ? static_cast<unsigned char>(p[16]) : next;
+    unsigned feedAfter = (feeds >> 1) | (after == '\n' ? 0x8000u : 0u);
+    unsigned ends = feeds | (returns & ~feedAfter);
+    if (ends == 0) continue;
+    breaks.count += bitCount(ends);
+    breaks.lastEnd = p + (32 - __builtin_clz(ends));
+  }
+  LineBreaks tail = countLineBreaksScalar(p, end, next);
+  breaks.count += tail.count;
+  if (tail.lastEnd != nullptr) breaks.lastEnd = tail.lastEnd;
+  return breaks;
+}
+
+bool hasHighByte(const char* p, const char* end) {
+  for (; end - p >= 64; p += 64) {
+    __m128i a = _mm_or_si128(load(p), load(p + 16));
+    __m128i b = _mm_or_si128(load(p + 32), load(p + 48));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) return true;
+  }
+  for (; end - p >= 16; p += 16) {
+    if (_mm_movemask_epi8(load(p)) != 0) return true;
+  }
+  return hasHighByteScalar(p, end);
+}
+
 bool scanUsesSse2() { return true; }
 
 #else
 
 void blankRun(char* p, char* end, const char*) { blankRunScalar(p, end); }
+
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  return countLineBreaksScalar(p, end, next);
+}
+
+bool hasHighByte(const char* p, const char* end) { return hasHighByteScalar(p, end); }
 
 bool scanUsesSse2() { return false; }
 

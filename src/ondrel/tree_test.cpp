@@ -114,9 +114,9 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
                                     "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
-            "in/ASlowBad.hx:2: character 5 : '#end' without matching '#if'\n"
-            "in/pack/Broken.hx:2: character 2 : Unterminated '#if'\n"
-            "in/pack/Err.hx:2: character 7 : Not implemented for current platform\n");
+            "in/ASlowBad.hx:2: character 4 : '#end' without matching '#if'\n"
+            "in/pack/Broken.hx:2: character 1 : Unterminated '#if'\n"
+            "in/pack/Err.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_EQ(tree.err, "");
 }
 
