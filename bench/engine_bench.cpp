@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
 #include "pellory/lexer.h"
 #include "pellory/parser.h"

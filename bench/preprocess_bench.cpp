@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
 #include "pellory/pellory.h"
 

@@ -12,7 +12,7 @@ if(WIN32)
   include(CPack)
   if(ONDREL_BUILD_TESTS)
     add_test(NAME Install.RunsFromAnotherDirectory
-             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/install_windows_test.sh ${PROJECT_BINARY_DIR}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_windows_test.sh ${PROJECT_BINARY_DIR}
                      ${PROJECT_SOURCE_DIR}/examples/Greeter.hx ${CMAKE_CROSSCOMPILING_EMULATOR})
     set_tests_properties(Install.RunsFromAnotherDirectory PROPERTIES TIMEOUT 300)
   endif()
@@ -48,7 +48,7 @@ include(CPack)
 # The installed program, run through its link from another folder; the package likewise.
 if(ONDREL_BUILD_TESTS)
   add_test(NAME Install.RunsThroughTheLinkFromAnotherDirectory
-           COMMAND ${CMAKE_COMMAND} -E env bash ${PROJECT_SOURCE_DIR}/cmake/install_test.sh
+           COMMAND ${CMAKE_COMMAND} -E env bash ${PROJECT_SOURCE_DIR}/tests/install_test.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples/Greeter.hx)
   set_tests_properties(Install.RunsThroughTheLinkFromAnotherDirectory PROPERTIES TIMEOUT 300)
 endif()

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
-#include "ondrel/shape.h"
+#include "support/shape.h"
 #include "pellory/pellory.h"
 #include "selection_model.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition.h"
-#include "ondrel/defines.h"
+#include "ondrel/condition/condition.h"
+#include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
 #include "pellory/file.h"

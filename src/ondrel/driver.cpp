@@ -4,8 +4,8 @@
 
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
-#include "ondrel/output_file.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/output_file.h"
+#include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"

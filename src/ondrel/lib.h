@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ondrel/charclass.h"
-#include "ondrel/defines.h"
+#include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"

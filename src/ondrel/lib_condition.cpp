@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
 #include "pellory/pellory.h"
 #include "pellory/tokgold.h"

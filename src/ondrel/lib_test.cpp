@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ondrel/shape.h"
+#include "support/shape.h"
 #include "ondrel/test_grammar.h"
 #include "ondrel/test_streams.h"
 

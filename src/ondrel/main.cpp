@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/driver.h"
 #include "pellory/pellory.h"
 #include "zorvik/console.h"

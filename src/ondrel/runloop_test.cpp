@@ -6,7 +6,7 @@
 #include <random>
 
 #include "ondrel/lib.h"
-#include "ondrel/shape.h"
+#include "support/shape.h"
 #include "ondrel/test_grammar.h"
 #include "ondrel/test_streams.h"
 

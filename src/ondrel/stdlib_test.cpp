@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "ondrel/lib.h"
-#include "ondrel/run_binary.h"
-#include "ondrel/shape.h"
+#include "support/run_binary.h"
+#include "support/shape.h"
 #include "ondrel/test_grammar.h"
 
 namespace ondrel {

@@ -1,7 +1,7 @@
 #pragma once
 // Points the grammar engine at the condition grammar the build compiled, for tests.
 
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "pellory/pellory.h"
 
 namespace ondrel {

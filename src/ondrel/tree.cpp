@@ -10,7 +10,7 @@
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/toplevel.h"

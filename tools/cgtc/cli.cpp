@@ -12,8 +12,8 @@
 
 #include "cgtc/char_sets.h"
 #include "cgtc/compiler.h"
-#include "ondrel/output_file.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/output_file.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/readfile.h"

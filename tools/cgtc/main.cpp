@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cgtc/cli.h"
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cgtc/compiler.h"
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 #include "pellory/file.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"

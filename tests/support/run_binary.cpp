@@ -1,4 +1,4 @@
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 #include <algorithm>
 #include <cstdlib>

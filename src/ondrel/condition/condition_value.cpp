@@ -1,4 +1,4 @@
-#include "ondrel/condition_value.h"
+#include "ondrel/condition/condition_value.h"
 
 #include <cmath>
 #include <cstdio>

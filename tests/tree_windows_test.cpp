@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ondrel/charclass.h"
-#include "ondrel/condition.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
 #include "ondrel/test_streams.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"

@@ -1,4 +1,4 @@
-#include "ondrel/condition_fastpath.h"
+#include "ondrel/condition/condition_fastpath.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "ondrel/defines.h"
+#include "ondrel/condition/defines.h"
 
 #include <algorithm>
 #include <string>

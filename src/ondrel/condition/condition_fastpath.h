@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/condition_machine.h"
-#include "ondrel/condition_rules.h"
+#include "ondrel/condition/condition_machine.h"
+#include "ondrel/condition/condition_rules.h"
 #include "pellory/lang.h"
 #include "pellory/lexer.h"
 

@@ -1,4 +1,4 @@
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "ondrel/condition_fastpath.h"
-#include "ondrel/condition_machine.h"
-#include "ondrel/condition_rules.h"
+#include "ondrel/condition/condition_fastpath.h"
+#include "ondrel/condition/condition_machine.h"
+#include "ondrel/condition/condition_rules.h"
 #include "pellory/lexer.h"
 #include "pellory/parser.h"
 

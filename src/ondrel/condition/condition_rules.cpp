@@ -1,4 +1,4 @@
-#include "ondrel/condition_rules.h"
+#include "ondrel/condition/condition_rules.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <thread>
 
-#include "ondrel/condition.h"
-#include "ondrel/defines.h"
+#include "ondrel/condition/condition.h"
+#include "ondrel/condition/defines.h"
 #include "ondrel/lib.h"
 #include "ondrel/test_grammar.h"
 #include "pellory/lang.h"

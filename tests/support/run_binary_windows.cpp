@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 #include "zorvik/widetext_windows.h"
 
 namespace ondrel::testing {

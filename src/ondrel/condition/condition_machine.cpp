@@ -1,4 +1,4 @@
-#include "ondrel/condition_machine.h"
+#include "ondrel/condition/condition_machine.h"
 
 #include "zorvik/error.h"
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 

@@ -1,9 +1,9 @@
-#include "ondrel/output_file.h"
+#include "ondrel/platform/output_file.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "ondrel/platform.h"
+#include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 

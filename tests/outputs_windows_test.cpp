@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 #include "zorvik/widetext_windows.h"
 
 namespace ondrel::testing {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/condition_rules.h"
-#include "ondrel/condition_value.h"
-#include "ondrel/defines.h"
+#include "ondrel/condition/condition_rules.h"
+#include "ondrel/condition/condition_value.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "ondrel/run_binary.h"
+#include "support/run_binary.h"
 
 namespace ondrel::testing {
 
