@@ -3,6 +3,7 @@
 //
 //   corpusgen SHAPE MB OUT.hx OUT.c [--boolean]   one input of MB * 2^20 bytes (about)
 //   corpusgen small COUNT DIR [--boolean]         COUNT inputs of 4 KB: DIR/N.hx and DIR/N.c
+//   corpusgen plain COUNT DIR                     COUNT inputs of 4 KB without a directive
 //   corpusgen parens DEPTH OUT.hx                 one condition nested DEPTH parentheses deep
 //
 // Shapes: haxe (the Haxe standard library's statistics: 35-byte lines, half the bytes in
@@ -280,6 +281,8 @@ bool generate(const std::string& shape, size_t size, uint64_t seed, bool boolean
   out.c.reserve(size + 8192);
   if (shape == "haxe") {
     generateText(out, rng, size, {0.28, 0.51, 9.0, 14.0}, booleanOnly);
+  } else if (shape == "plain") {
+    generateText(out, rng, size, {0.0, 0.51, 9.0, 14.0}, booleanOnly);
   } else if (shape == "dense") {
     generateText(out, rng, size, {2.1, 0.51, 9.0, 14.0}, booleanOnly);
   } else if (shape == "lines") {
@@ -301,6 +304,7 @@ int usage() {
   std::fputs(
       "usage: corpusgen SHAPE MB OUT.hx OUT.c [--boolean]\n"
       "       corpusgen small COUNT DIR [--boolean]\n"
+      "       corpusgen plain COUNT DIR\n"
       "       corpusgen parens DEPTH OUT.hx\n"
       "shapes: haxe dense lines oneline strings comments\n",
       stderr);
@@ -325,12 +329,13 @@ int main(int argc, char** argv) {
     text += "\nx = 1;\n#end\n";
     return write(args[2], text) ? 0 : 1;
   }
-  if (mode == "small") {
+  if (mode == "small" || mode == "plain") {
     for (size_t i = 0; i < n; ++i) {
       Out out;
-      if (!generate("dense", 4096, i + 1, booleanOnly, out)) return 1;
+      if (!generate(mode == "small" ? "dense" : "plain", 4096, i + 1, booleanOnly, out)) return 1;
       std::string base = args[2] + "/" + std::to_string(i);
-      if (!write(base + ".hx", out.haxe) || !write(base + ".c", out.c)) return 1;
+      if (!write(base + ".hx", out.haxe)) return 1;
+      if (mode == "small" && !write(base + ".c", out.c)) return 1;
     }
     return 0;
   }

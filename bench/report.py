@@ -101,8 +101,9 @@ def main():
         "# Benchmark results",
         "",
         "Written by `scripts/bench`; see the README. MB = 2^20 bytes; inputs in the page",
-        "cache, output to /dev/null; times are hyperfine medians. Ratios taken within one",
-        "hyperfine run are what count: absolute figures drift with the machine's load.",
+        "cache, output to /dev/null unless said otherwise; times are hyperfine medians. Ratios",
+        "taken within one hyperfine run are what count: absolute figures drift with the",
+        "machine's load.",
         "",
         f"- Date: {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')}",
         f"- Machine: {machine()}; load average at the start "
@@ -114,32 +115,89 @@ def main():
         "",
         "## Throughput",
         "",
-        "| input | ondrel MB/s | cat MB/s | unifdef MB/s | ondrel / unifdef | ondrel / cat |",
-        "|---|---|---|---|---|---|",
+        "Output to /dev/null. The floor is `bench/floor`: Haxe's lexical states and the line",
+        "count alone, with AVX2, and no directive, condition or output.",
+        "",
+        "| input | ondrel MB/s | floor MB/s | cat MB/s | unifdef MB/s | ondrel / floor | "
+        "ondrel / unifdef | ondrel / cat |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     speed = {}
     ratio_unifdef = {}
+    ratio_floor = {}
+    sizes = {}
     for shape, title in SHAPES:
         data = load(results, f"shape-{shape}.json")
         if not data:
             continue
         size = int(open(os.path.join(results, f"shape-{shape}.bytes")).read()) / MB
+        sizes[shape] = size
         m = means(data)
         rate = {k: size / v for k, v in m.items()}
         speed[shape] = rate["ondrel"]
         ratio_unifdef[shape] = rate["ondrel"] / rate["unifdef"]
+        floor = rate.get("floor")
+        if floor:
+            ratio_floor[shape] = rate["ondrel"] / floor
         lines.append(
-            f"| {title}, {size:.0f} MB | {fmt(rate['ondrel'])} | {fmt(rate['cat'])} | "
-            f"{fmt(rate['unifdef'])} | {rate['ondrel'] / rate['unifdef']:.1f} | "
-            f"{rate['ondrel'] / rate['cat']:.2f} |")
+            f"| {title}, {size:.0f} MB | {fmt(rate['ondrel'])} | "
+            f"{fmt(floor) if floor else '-'} | {fmt(rate['cat'])} | "
+            f"{fmt(rate['unifdef'])} | {f'{ratio_floor[shape]:.2f}' if floor else '-'} | "
+            f"{ratio_unifdef[shape]:.1f} | {rate['ondrel'] / rate['cat']:.2f} |")
 
-    lines += ["", "## Time per file (1,000 files of 4 KB, dense directives)", ""]
+    # The same under taskset on two cores, and the fresh-file runs on both.
+    ratio_floor_two = {}
+    two_rows = []
+    for shape, title in SHAPES:
+        m = means(load(results, f"shape-two-{shape}.json"))
+        if not m or shape not in sizes:
+            continue
+        rate = {k: sizes[shape] / v for k, v in m.items()}
+        floor = rate.get("floor")
+        if floor:
+            ratio_floor_two[shape] = rate["ondrel"] / floor
+        two_rows.append(
+            f"| {title} | {fmt(rate['ondrel'])} | {fmt(floor) if floor else '-'} | "
+            f"{f'{ratio_floor_two[shape]:.2f}' if floor else '-'} |")
+    if two_rows:
+        lines += ["", "### On two cores (`taskset -c 0,1`)", "",
+                  "| input | ondrel MB/s | floor MB/s | ondrel / floor |", "|---|---|---|---|"]
+        lines += two_rows
+
+    file_ratio = {}
+    file_ratio_two = {}
+    file_rows = []
+    for shape, title in SHAPES:
+        m = means(load(results, f"file-{shape}.json"))
+        if not m or shape not in sizes:
+            continue
+        file_ratio[shape] = m["cat"] / m["ondrel"]
+        two = means(load(results, f"file-two-{shape}.json"))
+        if two:
+            file_ratio_two[shape] = two["cat"] / two["ondrel"]
+        file_rows.append(
+            f"| {title} | {fmt(sizes[shape] / m['ondrel'])} | {fmt(sizes[shape] / m['cat'])} | "
+            f"{file_ratio[shape]:.2f} | "
+            f"{f'{file_ratio_two[shape]:.2f}' if shape in file_ratio_two else '-'} |")
+    if file_rows:
+        lines += ["", "## Writing a fresh file", "",
+                  "Each run writes a file that does not exist yet (`ondrel IN /o:OUT` against "
+                  "`cat IN > OUT`,", "both started through `sh -c`).", "",
+                  "| input | ondrel MB/s | cat MB/s | ondrel / cat | on two cores: ondrel / cat |",
+                  "|---|---|---|---|---|"]
+        lines += file_rows
+
     per = means(load(results, "perfile.json"))
-    if per:
-        lines += ["| command | ms per file | ms per file above /bin/true |", "|---|---|---|"]
-        for name in ["ondrel", "cat", "unifdef", "true"]:
-            ms = per[name]  # seconds for 1,000 files = ms per file
-            lines.append(f"| {name} | {ms:.3f} | {ms - per['true']:.3f} |")
+    per_plain = means(load(results, "perfile-plain.json"))
+    for title, data, names in [("dense directives", per, ["ondrel", "cat", "unifdef", "true"]),
+                               ("without a directive", per_plain, ["ondrel", "cat", "true"])]:
+        if not data:
+            continue
+        lines += ["", f"## Time per file (1,000 files of 4 KB, {title})", "",
+                  "| command | ms per file | ms per file above /bin/true |", "|---|---|---|"]
+        for name in names:
+            ms = data[name]  # seconds for 1,000 files = ms per file
+            lines.append(f"| {name} | {ms:.3f} | {ms - data['true']:.3f} |")
 
     big = open(os.path.join(results, "linear.sizes")).read().split()[1] if os.path.exists(
         os.path.join(results, "linear.sizes")) else "256"
@@ -201,6 +259,20 @@ def main():
         o, c = per["ondrel"], per["cat"]
         lines.append(goal(o <= c, "per-file time <= cat's",
                           f"{o:.3f} ms vs {c:.3f} ms ({(o / c - 1) * 100:.0f} % slower)"))
+    if per_plain:
+        o, c = per_plain["ondrel"], per_plain["cat"]
+        lines.append(goal(o < c, "a 4 KB file without directives faster than cat",
+                          f"{o:.3f} ms vs {c:.3f} ms ({(o / c - 1) * 100:.0f} % slower)"))
+    for label, ratios in [("", ratio_floor), (" (two cores)", ratio_floor_two)]:
+        if ratios:
+            below = [f"{k}: {v:.2f}" for k, v in ratios.items() if v < 0.8]
+            lines.append(goal(not below, f"every shape >= 0.8 of the floor{label}",
+                              "; ".join(below)))
+    for label, ratios in [("", file_ratio), (" (two cores)", file_ratio_two)]:
+        if ratios:
+            below = [f"{k}: {v:.2f}" for k, v in ratios.items() if v < 0.7]
+            lines.append(goal(not below, f"a fresh file written at >= 0.7 of cat{label}",
+                              "; ".join(below)))
     if linear_ratio is not None:
         lines.append(goal(linear_ratio <= 4.2, "4 x the size takes at most 4.2 x the time",
                           f"{linear_ratio:.2f} x"))

@@ -305,7 +305,9 @@ TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {
   }
 }
 
-TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
+// A missing table stops the program before it reads its command line; a damaged one stops
+// the first run that meets a condition, with the same load error, and no other.
+TEST_F(OndrelCli, MissingGrammarStopsAtOnceADamagedOneAtTheFirstCondition) {
   std::string bin = path("bin");
   makeDirectories(bin);
 #ifdef _WIN32
@@ -327,10 +329,30 @@ TEST_F(OndrelCli, MissingOrBrokenGrammarStopsBeforeTheCommandLine) {
 
   makeDirectories(bin + "/lang");
   writeFile(bin + "/lang/expr.cgt", "not a grammar");
-  RunResult broken = runBinary(program, {"a.hx", "/so"}, dir);
+  writeFile(path("plain.hx"), "a // b\n");
+  writeFile(path("cond.hx"), "a\n#if A b #end\n");
+  RunResult plain = runBinary(program, {"plain.hx", "/so"}, dir);
+  EXPECT_EQ(plain.exitCode, 0) << plain.out;
+  EXPECT_EQ(plain.out, "a // b\n");
+  const std::string loadError = "Error: Problem loading GOLD .cgt file" + kLineEnd + kLineEnd;
+  RunResult broken = runBinary(program, {"cond.hx", "/o:out.hx"}, dir);
   EXPECT_EQ(broken.exitCode, 1);
-  EXPECT_EQ(broken.out.rfind("Error: Problem loading GOLD .cgt file" + kLineEnd + kLineEnd, 0), 0u)
-      << broken.out;
+  EXPECT_EQ(broken.out.rfind(loadError, 0), 0u) << broken.out;
+  EXPECT_FALSE(fileExists(path("out.hx")));
+
+  // In a tree, every file with a condition fails alike; the others are written.
+  makeDirectories(path("tree"));
+  writeFile(path("tree/plain.hx"), "a // b\n");
+  writeFile(path("tree/cond.hx"), "#if A b #end\n");
+  writeFile(path("tree/cond2.hx"), "#if B c #end\n");
+  RunResult tree = runBinary(program, {"tree", "/o:treeout"}, dir);
+  EXPECT_EQ(tree.exitCode, 1);
+  EXPECT_EQ(readFile(path("treeout/plain.hx")), "a // b\n");
+  EXPECT_FALSE(fileExists(path("treeout/cond.hx")));
+  EXPECT_FALSE(fileExists(path("treeout/cond2.hx")));
+  size_t first = tree.out.find(loadError);
+  ASSERT_NE(first, std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find(loadError, first + 1), std::string::npos) << tree.out;
 }
 
 }  // namespace ondrel::testing

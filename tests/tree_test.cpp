@@ -73,17 +73,23 @@ void expectSameAsSingleRuns(const std::string& in, const std::string& out,
   std::vector<RunResult> singles = singleRuns(in, relative, args, workDir);
   std::string expectedMessages;
   std::vector<std::string> expectedFiles;
+  bool anyFailed = false;  // a file stopped by its own #error is left out but fails nothing
   for (size_t i = 0; i < relative.size(); ++i) {
     if (singles[i].exitCode == 0) {
       expectedFiles.push_back(relative[i]);
       EXPECT_EQ(readFile(out + "/" + relative[i]), singles[i].out) << relative[i];
     } else {  // the error line ends what a single run wrote
       const std::string& text = singles[i].out;
-      expectedMessages += text.substr(text.rfind('\n', text.size() - 2) + 1);
+      std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
+      expectedMessages += line;
+      const std::string guard = ": Not implemented for current platform\n";
+      if (line.size() < guard.size() || line.compare(line.size() - guard.size(), guard.size(), guard) != 0) {
+        anyFailed = true;
+      }
     }
   }
   EXPECT_EQ(treeRun.out, expectedMessages);
-  EXPECT_EQ(treeRun.exitCode, expectedMessages.empty() ? 0 : 1);
+  EXPECT_EQ(treeRun.exitCode, anyFailed ? 1 : 0);
   EXPECT_EQ(filesBelow(out), expectedFiles);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
+#include "ondrel/platform/comparing_output.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
@@ -37,8 +38,8 @@ class StandardOutputIsInput : public zorvik::IoError {
 
 }  // namespace
 
-void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines) {
+bool preprocessFile(const std::string& inFile, const std::string& outFile,
+                    const SharedDefines& defines) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -52,19 +53,36 @@ void preprocessFile(const std::string& inFile, const std::string& outFile,
   }
 
   std::unique_ptr<OutputFile> file;
+  std::unique_ptr<ComparingOutput> compared;
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    file = std::make_unique<OutputFile>(outFile);
-    processor.setOutputStream(file.get());
+    // An existing file is compared with the output as it is made and left alone when equal.
+    uint64_t existingSize = 0;
+    std::unique_ptr<FdInputStream> existing;
+    if (platform::pathKind(outFile) == platform::PathKind::Regular) {
+      existing = openExistingOutput(outFile, existingSize);
+    }
+    if (existing) {
+      compared = std::make_unique<ComparingOutput>(
+          outFile, std::move(existing), existingSize, regularFileSize(inputFd),
+          [&outFile] { return std::make_unique<OutputFile>(outFile); });
+      processor.setOutputStream(compared.get());
+    } else {
+      file = std::make_unique<OutputFile>(outFile);
+      processor.setOutputStream(file.get());
+    }
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
-  processor.defines = defines;
+  processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
-  if (file) file->commit();  // on any error before this, the destructor removes the temporary
+  // On any error before this, the destructors remove the temporary file.
+  bool untouched = compared ? compared->commit() : false;
+  if (file) file->commit();
   processor.closeStreams();
+  return untouched;
 }
 
 int entryPoint(const std::vector<std::string>& args, Console console) {
@@ -78,7 +96,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
   };
   try {
-    std::vector<std::string> defines = expandDefineFiles(switches.defines());
+    SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(

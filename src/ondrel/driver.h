@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 
 /// Preprocesses `inFile` (standard input when empty) into `outFile` (standard output when
 /// empty) with `defines`. Throws a PreprocessException for an error in the input, leaving
 /// the output created but unflushed; zorvik::IoError for a file that cannot be opened, read,
-/// created or written, and before creating anything when both name the same file.
-void preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const std::vector<std::string>& defines);
+/// created or written, and before creating anything when both name the same file. Returns
+/// true when `outFile` already held exactly the output and was left untouched.
+bool preprocessFile(const std::string& inFile, const std::string& outFile,
+                    const SharedDefines& defines);
 
 /// Runs the program on `args` (its name first) and returns the exit code: 0 after a
 /// successful run, 1 after help, a command-line problem or a preprocessing error. Other

@@ -100,6 +100,9 @@ class Ondrel {
   /// Builds the hashed lookup of `defines` (once per run, at the first condition); call it
   /// again after changing `defines` between conditions.
   void indexDefines();
+  /// Reads the defines from `shared` (which must outlive the run) in place of `defines`: the
+  /// files of a tree run share one table, built once.
+  void useDefines(const SharedDefines& shared) { sharedDefines_ = &shared; }
   /// The root of a condition's parse tree, from the shared tokeniser and parser; throws
   /// their error when the text does not parse.
   std::shared_ptr<pellory::TokGold> parseCondition(const std::string& conditionText);
@@ -233,8 +236,10 @@ class Ondrel {
   mutable const char* countedTo_ = nullptr;     // the stretch's breaks counted up to here,
   mutable uint64_t countedLines_ = 0;           // how many there were,
   mutable const char* lastBreakEnd_ = nullptr;  // and one past the last of them
-  DefineTable defineTable_;     // `defines` by name, built by indexDefines()
-  bool definesIndexed_ = false;
+  const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
+  DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
+  const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until
+                                                   // the first condition
 };
 
 /// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.

@@ -2,10 +2,14 @@
 // calling thread's tokeniser and parser, evaluated by the names of the tree's nodes, and applied
 // to the open block.
 
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 
 #include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
+#include "pellory/file.h"
 #include "pellory/pellory.h"
 #include "pellory/tokgold.h"
 #include "pellory/utf16.h"
@@ -24,19 +28,29 @@ ConditionEngine& engineStorage() {
   return engine;
 }
 
-}  // namespace
+// note [engine built lazily]
+// Decoding and checking the table and building the fast path's automaton is most of a
+// start-up, and most inputs hold no condition. So the program only reads the table file
+// when it starts (a missing or unreadable table still stops it there), and the first
+// condition of the run builds the engine from those bytes, under a lock, since the workers
+// of a tree may meet their first conditions together. A damaged table fails that condition
+// with the load error the start-up would have given, and every later one with the same
+// error; an input without conditions never pays for the table.
+struct PendingTable {
+  std::mutex mutex;
+  std::atomic<bool> built{false};  // the engine is ready; set with release after building
+  bool held = false;               // `bytes` await building
+  std::string path;
+  std::string bytes;
+  std::exception_ptr failure;      // what building the engine from `bytes` threw
+};
 
-ConditionEngine& conditionEngine() {
-  ConditionEngine& engine = engineStorage();
-  if (!engine.exprLanguage) {
-    throw zorvik::Error("Internal Error: conditions evaluated before the grammar was loaded");
-  }
-  return engine;
+PendingTable& pendingTable() {
+  static PendingTable table;
+  return table;
 }
 
-void initialiseConditions() { initialiseConditions(pellory::Pellory::loadLanguage("expr")); }
-
-void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language) {
+void installEngine(std::shared_ptr<const pellory::GoldLanguage> language) {
   auto rules = std::make_unique<ConditionRules>(ConditionRules::fromLanguage(*language));
   auto fastPath = std::make_unique<FastConditionPath>(*language, *rules);
   if (!fastPath->usable()) fastPath.reset();
@@ -44,6 +58,57 @@ void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language)
   engine.fastPath = std::move(fastPath);
   engine.rules = std::move(rules);
   engine.exprLanguage = std::move(language);
+}
+
+ConditionEngine& buildPendingEngine() {
+  PendingTable& pending = pendingTable();
+  std::lock_guard<std::mutex> lock(pending.mutex);
+  if (!pending.built.load(std::memory_order_relaxed)) {
+    if (pending.failure) std::rethrow_exception(pending.failure);
+    if (!pending.held) {
+      throw zorvik::Error("Internal Error: conditions evaluated before the grammar was loaded");
+    }
+    try {
+      installEngine(std::make_shared<const pellory::GoldLanguage>(
+          pending.path, pellory::GoldFile::fromBytes(pending.bytes)));
+    } catch (...) {
+      pending.failure = std::current_exception();
+      throw;
+    }
+    pending.held = false;
+    std::string().swap(pending.bytes);
+    pending.built.store(true, std::memory_order_release);
+  }
+  return engineStorage();
+}
+
+}  // namespace
+
+ConditionEngine& conditionEngine() {
+  if (pendingTable().built.load(std::memory_order_acquire)) return engineStorage();
+  return buildPendingEngine();
+}
+
+void initialiseConditions() {
+  std::string path = pellory::Pellory::langPath("expr");
+  std::string bytes = pellory::GoldFile::readBytes(path);
+  PendingTable& pending = pendingTable();
+  std::lock_guard<std::mutex> lock(pending.mutex);
+  pending.path = std::move(path);
+  pending.bytes = std::move(bytes);
+  pending.held = true;
+  pending.failure = nullptr;
+  pending.built.store(false, std::memory_order_release);
+}
+
+void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language) {
+  PendingTable& pending = pendingTable();
+  std::lock_guard<std::mutex> lock(pending.mutex);
+  pending.built.store(false, std::memory_order_relaxed);
+  installEngine(std::move(language));
+  pending.held = false;
+  pending.failure = nullptr;
+  pending.built.store(true, std::memory_order_release);
 }
 
 ConditionWorkspace& conditionWorkspace() {
@@ -92,18 +157,22 @@ void Ondrel::completeCondition() {
 }
 
 void Ondrel::indexDefines() {
-  defineTable_.assign(defines);
-  definesIndexed_ = true;
+  if (sharedDefines_ != nullptr) {
+    defineTable_ = &sharedDefines_->table();
+    return;
+  }
+  ownDefines_.assign(defines);
+  defineTable_ = &ownDefines_;
 }
 
 bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionEngine& engine = conditionEngine();
   ConditionWorkspace& workspace = conditionWorkspace();
   if (engine.fastPath) {
     using Outcome = FastConditionPath::Outcome;
     Outcome outcome =
-        engine.fastPath->run(conditionText, defineTable_, workspace.machine, workspace.states);
+        engine.fastPath->run(conditionText, *defineTable_, workspace.machine, workspace.states);
     if (outcome == Outcome::True || outcome == Outcome::False) {
       return evaluate && outcome == Outcome::True;
     }
@@ -113,7 +182,8 @@ bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) 
 }
 
 bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
+  conditionEngine();  // a table that fails to load is no fault of the condition
   ConditionWorkspace& workspace = conditionWorkspace();
   std::shared_ptr<TokGold> root;
   try {
@@ -134,7 +204,7 @@ bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool eval
 }
 
 bool Ondrel::evaluateNode(const TokGold& root) {
-  if (!definesIndexed_) indexDefines();
+  if (defineTable_ == nullptr) indexDefines();
   ConditionMachine& machine = conditionWorkspace().machine;
   walkConditionTree(root, machine);
   if (!machine.succeeded()) throw zorvik::Error(machine.evaluationError());
@@ -148,7 +218,7 @@ bool Ondrel::evaluateNode(const TokGold& root) {
 // the tree path evaluates exactly as the fast path does.
 void Ondrel::walkConditionTree(const TokGold& root, ConditionMachine& machine) {
   const ConditionEngine& engine = conditionEngine();
-  machine.start(*engine.rules, defineTable_);
+  machine.start(*engine.rules, *defineTable_);
   struct Frame {
     const TokGold* node;
     size_t next;  // the next child to visit

@@ -13,7 +13,8 @@
 int main(int argc, char** argv) {
   zorvik::setBinaryConsole();  // before anything, the top-level report included, is printed
   try {
-    // The grammar comes first: without it nothing else is worth doing, not even help.
+    // The grammar table is read first: without it nothing else is worth doing, not even
+    // help. Its tables are decoded at the first condition, which most inputs never reach.
     pellory::Pellory::initLangDir();
     ondrel::initialiseConditions();
     std::vector<std::string> args = zorvik::commandLineArgs(argc, argv);

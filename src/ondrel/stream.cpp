@@ -147,16 +147,33 @@ void BufferedOutputStream::drain() {
   if (n > 0) inner_.write(start, n);
 }
 
+// Whole blocks go straight through once nothing is waiting, so a caller that writes whole
+// blocks never has its bytes copied, and every write to the inner stream but the last is a
+// multiple of the capacity: partial blocks are collected until they make one.
 void BufferedOutputStream::write(const char* src, size_t n) {
-  if (n <= static_cast<size_t>(limit_ - cursor_)) {
-    if (n > 0) std::memcpy(cursor_, src, n);
-    cursor_ += n;
-    return;
+  if (cursor_ != buffer_.get()) {  // bytes are waiting (or no buffer yet)
+    size_t room = static_cast<size_t>(limit_ - cursor_);
+    if (n < room) {
+      if (n > 0) std::memcpy(cursor_, src, n);
+      cursor_ += n;
+      return;
+    }
+    if (room > 0) {
+      std::memcpy(cursor_, src, room);
+      cursor_ += room;
+      src += room;
+      n -= room;
+    }
+    drain();
   }
-  drain();
-  if (n >= capacity_) {
-    inner_.write(src, n);
-  } else {
+  size_t whole = n - n % capacity_;
+  if (whole > 0) {
+    inner_.write(src, whole);
+    src += whole;
+    n -= whole;
+  }
+  if (n > 0) {
+    if (!buffer_) drain();
     std::memcpy(cursor_, src, n);
     cursor_ += n;
   }

@@ -109,8 +109,10 @@ class BufferedInputStream final : public InputStream {
   size_t end_ = 0;
 };
 
-/// Collects bytes and writes them to its inner stream a block at a time. The buffer is
-/// allocated at the first byte (and never zeroed), so a run that writes nothing pays nothing.
+/// Collects bytes and writes them to its inner stream a block at a time: every write to it
+/// but the last is a whole number of blocks, and whole blocks handed over with nothing
+/// waiting go through without a copy. The buffer is allocated at the first byte that must
+/// wait (and never zeroed), so a run that writes nothing pays nothing.
 class BufferedOutputStream final : public OutputStream {
  public:
   explicit BufferedOutputStream(OutputStream& inner, size_t capacity = kStreamBufferSize);

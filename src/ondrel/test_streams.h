@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ondrel/lib.h"
 #include "ondrel/stream.h"
@@ -30,12 +31,16 @@ class TextInputStream final : public InputStream {
   std::string name_ = "text";
 };
 
-/// Collects what is written.
+/// Collects what is written, and the size of each write.
 class TextOutputStream final : public OutputStream {
  public:
-  void write(const char* src, size_t n) override { text.append(src, n); }
+  void write(const char* src, size_t n) override {
+    text.append(src, n);
+    writes.push_back(n);
+  }
   const std::string& name() const override { return name_; }
   std::string text;
+  std::vector<size_t> writes;
 
  private:
   std::string name_ = "text";

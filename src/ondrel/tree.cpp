@@ -172,7 +172,7 @@ std::string describeFailure(const std::string& inPath) {
 }  // namespace
 
 int preprocessTree(const std::string& inDir, const std::string& outDir,
-                   const std::vector<std::string>& defines, Console console, unsigned threads) {
+                   const SharedDefines& defines, Console console, unsigned threads) {
   checkTreeOutput(inDir, outDir);
   std::vector<TreeEntry> entries = findHaxeFiles(inDir);
   platform::makeDirectories(outDir);
@@ -209,19 +209,27 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   std::mutex mutex;
   std::condition_variable finished;
   std::vector<char> done(entries.size(), 0);
+  // A file stopped by its own selected #error says it is not meant for these defines: its
+  // line is printed, but it leaves the run successful.
+  std::vector<char> guarded(entries.size(), 0);
   auto work = [&] {
     for (size_t i = next++; i < entries.size(); i = next++) {
       std::string message = messages[i];
+      bool isGuarded = false;
       if (message.empty()) {
         std::string inPath = joinPath(inDir, entries[i].relativePath);
         try {
           preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines);
+        } catch (const ErrorDirectiveException& e) {
+          message = format("{}:{}", inPath, e.what());
+          isGuarded = true;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
       std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
+      guarded[i] = isGuarded ? 1 : 0;
       done[i] = 1;
       finished.notify_all();
     }
@@ -245,7 +253,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       message = std::move(messages[i]);
     }
     if (message.empty()) continue;
-    failed = true;
+    if (guarded[i] == 0) failed = true;
     message += zorvik::kLineEnd;
     std::fwrite(message.data(), 1, message.size(), console.out);
     std::fflush(console.out);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ondrel/cmd.h"
+#include "ondrel/condition/defines.h"
 
 namespace ondrel {
 
@@ -28,12 +29,12 @@ std::vector<TreeEntry> findHaxeFiles(const std::string& root);
 void checkTreeOutput(const std::string& inDir, const std::string& outDir);
 
 /// Preprocesses every Haxe file below `inDir` into `outDir` (created with its parents) with
-/// `defines`, on up to `threads` threads (0: one per processor). Writes one line per failed
-/// file (or unreadable directory) to `console.out`, in the order of the relative paths, in the
-/// form a single-file run uses. Returns the exit code: 0 when every file succeeded, 1 otherwise.
+/// `defines`, one table for all files, on up to `threads` threads (0: one per processor).
+/// Writes one line per failed file (or unreadable directory) to `console.out`, in the order
+/// of the relative paths, in the form a single-file run uses. Returns the exit code: 0 when every file succeeded, 1 otherwise.
 /// Throws zorvik::IoError when the output is refused (see checkTreeOutput) or the input
 /// directory cannot be read.
 int preprocessTree(const std::string& inDir, const std::string& outDir,
-                   const std::vector<std::string>& defines, Console console, unsigned threads = 0);
+                   const SharedDefines& defines, Console console, unsigned threads = 0);
 
 }  // namespace ondrel

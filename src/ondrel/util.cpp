@@ -55,19 +55,21 @@ void ReadAdjacentBuffer::updateRefillMark() {
 
 void ReadAdjacentBuffer::refill() {
   if (streamEnded_) return;
-  // Keep the look-behind of the character that is about to become current.
-  size_t keepFrom = cur_ >= maxPrev_ ? cur_ + 1 - maxPrev_ : 0;
+  // The character that becomes current: the first one on load(), else the next one.
+  size_t current = end_ == 0 ? 0 : cur_ + 1;
+  // Keep its look-behind.
+  size_t keepFrom = current > maxPrev_ ? current - maxPrev_ : 0;
   if (keepFrom > 0) {
     std::memmove(&window_[0], window_.data() + keepFrom, end_ - keepFrom);
     end_ -= keepFrom;
     cur_ -= keepFrom;
+    current -= keepFrom;
   }
-  // Needed: the character that becomes current and maxNext after it; room for a block more,
-  // so that refills stay rare. A pipe may deliver less per read, hence the loop.
-  size_t needed = cur_ + 2 + maxNext_;
-  if (window_.size() < needed + kReadBlock) window_.resize(needed + kReadBlock);
-  while (end_ < needed) {
-    size_t got = inStream_->read(&window_[end_], window_.size() - end_);
+  // See note [whole blocks]. A pipe may deliver less per read, hence the loop.
+  size_t wanted = current + kReadBlock + maxNext_;
+  if (window_.size() < wanted) window_.resize(wanted);
+  while (end_ < wanted) {
+    size_t got = inStream_->read(&window_[end_], wanted - end_);
     if (got == 0) {
       streamEnded_ = true;
       break;
@@ -76,6 +78,15 @@ void ReadAdjacentBuffer::refill() {
   }
   updateRefillMark();
 }
+
+// note [whole blocks]
+// Each refill reads until the window holds a whole block (64 KB) from the new current
+// character on, plus the look-ahead, or the stream ends. The run loop takes the window a
+// block at a time (aheadSize()) and writes each block out as it stands, so every write but
+// the last is exactly 64 KB at an offset that is a multiple of 64 KB: the system then fills
+// whole pages of a file and never has to merge a write into a page that an earlier one
+// began. Reads keep that size too (after the first, which also takes the look-ahead), and
+// only the read at the end of the stream comes up short.
 
 std::string ReadAdjacentBuffer::next() const {
   if (end_ == 0 || cur_ + 1 >= end_) return std::string();

@@ -278,20 +278,28 @@ size_t plausibleFields(size_t further, const ByteReader& in) {
 
 }  // namespace
 
-GoldFile::GoldFile(const std::string& filename) {
+GoldFile::GoldFile(const std::string& filename) : GoldFile(fromBytes(readBytes(filename))) {}
+
+std::string GoldFile::readBytes(const std::string& filename) {
   try {
-    std::string bytes = zorvik::readWholeFile(filename, kMaxTableFileBytes);
-    ByteReader in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    readTables(in);
+    return zorvik::readWholeFile(filename, kMaxTableFileBytes);
   } catch (...) {
     throw zorvik::Error(kLoadErrorMessage, std::current_exception());
   }
 }
 
 GoldFile GoldFile::fromBytes(const std::vector<uint8_t>& bytes) {
+  return fromBytes(bytes.data(), bytes.size());
+}
+
+GoldFile GoldFile::fromBytes(const std::string& bytes) {
+  return fromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+GoldFile GoldFile::fromBytes(const uint8_t* data, size_t size) {
   GoldFile file;
   try {
-    ByteReader in(bytes.data(), bytes.size());
+    ByteReader in(data, size);
     file.readTables(in);
   } catch (...) {
     throw zorvik::Error(kLoadErrorMessage, std::current_exception());

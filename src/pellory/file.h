@@ -84,8 +84,13 @@ class GoldFile {
   /// opening the file and a file larger than 64 MB, throws zorvik::Error(kLoadErrorMessage)
   /// whose cause is the failure.
   explicit GoldFile(const std::string& filename);
-  /// Reads and checks a table file already held in memory; fails as the constructor does.
+  /// The constructor in two steps: readBytes reads the file (failing as the constructor
+  /// does when it cannot be read or is too large), fromBytes reads and checks the tables of
+  /// a file already held in memory (failing as the constructor does on a damaged table).
+  static std::string readBytes(const std::string& filename);
   static GoldFile fromBytes(const std::vector<uint8_t>& bytes);
+  static GoldFile fromBytes(const std::string& bytes);
+  static GoldFile fromBytes(const uint8_t* data, size_t size);
 
   std::u16string name;                         // grammar name
   std::u16string ver;                          // grammar version text

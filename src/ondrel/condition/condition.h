@@ -18,17 +18,22 @@ class GoldLanguage;
 
 namespace ondrel {
 
-/// Loads the grammar "expr" from the language directory (beside the executable unless set)
-/// and maps its rules to the evaluator's operations. Throws the grammar's load error, or
-/// zorvik::Error naming a rule the evaluator does not know or a shape it needs that the
-/// grammar lacks. Call once, before any condition is evaluated and before threads that
-/// evaluate conditions start; a second call loads again.
+/// Reads the table file of the grammar "expr" from the language directory (beside the
+/// executable unless set); throws the grammar's load error when it cannot be read. The
+/// tables are decoded, checked and mapped to the evaluator's operations by the first
+/// conditionEngine() (note [engine built lazily] in lib_condition.cpp). Call once, before
+/// threads that evaluate conditions start; a second call reads again.
 void initialiseConditions();
-/// The same with an already loaded grammar (tests, tools).
+/// Builds the engine at once from an already loaded grammar (tests, tools); throws
+/// zorvik::Error naming a rule the evaluator does not know or a shape it needs that the
+/// grammar lacks.
 void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language);
 
-/// The shared grammar, loaded by initialiseConditions(); zorvik::Error before that. Never
-/// changed while conditions are evaluated, so any number of threads may read it.
+/// The shared grammar, built from the table initialiseConditions() read at the first call
+/// (from any thread). Throws the grammar's load error, or the error naming a rule as above,
+/// when the table is damaged, at the first call and every later one; zorvik::Error when
+/// initialiseConditions() was never called. Never changed once built, so any number of
+/// threads may read it.
 struct ConditionEngine {
   std::shared_ptr<const pellory::GoldLanguage> exprLanguage;  // the condition grammar
   std::unique_ptr<ConditionRules> rules;                      // rule index → operation

@@ -111,8 +111,13 @@ void ConditionMachine::reduce(int32_t rule) {
       }
       break;
     case CondOp::Define: {
-      const std::string* value = defines_->find(v[0].text);
-      result = value == nullptr ? CondValue::null() : CondValue::ofString(*value, false);
+      const DefineEntry* entry = defines_->entry(v[0].text);
+      if (entry == nullptr) {
+        result = CondValue::null();
+      } else {
+        result = CondValue::ofString(entry->value, false);
+        result.define = entry;
+      }
       break;
     }
     case CondOp::StringLiteral:
@@ -132,13 +137,34 @@ CondValue ConditionMachine::fail(EvalErrorKind kind, std::string first, std::str
   return CondValue::ofError(static_cast<uint32_t>(errors_.size() - 1));
 }
 
+namespace {
+
+// A string or version value read as a number or a version, as stringToNumber and
+// parseVersion read its text; a define's value was read once, when its table was built.
+bool numberOf(const CondValue& v, double& out) {
+  if (v.define == nullptr) return stringToNumber(v.text, out);
+  out = v.define->number;
+  return v.define->isNumber;
+}
+
+bool versionOf(const CondValue& v, SemVersion& out) {
+  if (v.define == nullptr) return parseVersion(v.text, out);
+  if (v.define->version == nullptr) return false;
+  out = *v.define->version;
+  return true;
+}
+
+}  // namespace
+
 CondValue ConditionMachine::call(std::string_view callee, const CondValue& argument) {
   if (callee != "version") return fail(EvalErrorKind::InvalidCondition);
   SemVersion version;
-  if (!parseVersion(argument.text, version)) {
+  if (!versionOf(argument, version)) {
     return fail(EvalErrorKind::InvalidVersion, std::string(argument.text));
   }
-  return CondValue::ofVersion(argument.text);
+  CondValue result = CondValue::ofVersion(argument.text);
+  result.define = argument.define;
+  return result;
 }
 
 std::string ConditionMachine::describe(const CondValue& v) const {
@@ -189,7 +215,7 @@ CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondVal
   } else if ((a.kind == Kind::String && b.kind == Kind::Number) ||
              (a.kind == Kind::Number && b.kind == Kind::String)) {
     double x = a.number, y = b.number;
-    bool read = a.kind == Kind::String ? stringToNumber(a.text, x) : stringToNumber(b.text, y);
+    bool read = a.kind == Kind::String ? numberOf(a, x) : numberOf(b, y);
     if (!read) return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
     order = compareNumbers(x, y);
   } else if (a.kind == Kind::Version || b.kind == Kind::Version) {
@@ -198,8 +224,8 @@ CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondVal
       return fail(EvalErrorKind::CannotCompare, describe(a), describe(b));
     }
     SemVersion x, y;
-    if (!parseVersion(a.text, x)) return fail(EvalErrorKind::InvalidVersion, std::string(a.text));
-    if (!parseVersion(b.text, y)) return fail(EvalErrorKind::InvalidVersion, std::string(b.text));
+    if (!versionOf(a, x)) return fail(EvalErrorKind::InvalidVersion, std::string(a.text));
+    if (!versionOf(b, y)) return fail(EvalErrorKind::InvalidVersion, std::string(b.text));
     order = compareVersions(x, y);
   } else {
     return CondValue::ofBool(false);  // a boolean against a number or a string

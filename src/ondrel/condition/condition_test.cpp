@@ -196,6 +196,53 @@ TEST(Defines, SplitAtTheFirstEqualsWithDashesInTheNameReadAsUnderscores) {
   EXPECT_EQ(std::count(output.begin(), output.end(), 'x'), 1000);
 }
 
+// Each value is read once, by the functions a comparison would call on its text; the
+// comparisons themselves are checked against haxe's answers below.
+TEST(Defines, ValuesAreReadOnceAsNumbersAndVersions) {
+  DefineTable table({"f=4.205", "v=4.2.5", "pre=1.0.0-beta.2", "hex=0x10", "word=abc",
+                     "empty=", "big=1_000", "n=1", "n=2.5"});
+  struct Case {
+    const char* name;
+    bool isNumber;
+    double number;
+    bool isVersion;
+  };
+  for (const Case& c : {Case{"f", true, 4.205, false}, Case{"v", false, 0, true},
+                        Case{"pre", false, 0, true}, Case{"hex", true, 16, false},
+                        Case{"word", false, 0, false}, Case{"empty", false, 0, false},
+                        Case{"big", true, 1000, false}, Case{"n", true, 2.5, false},
+                        Case{"true", true, 1, false}}) {
+    const DefineEntry* entry = table.entry(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->isNumber, c.isNumber) << c.name;
+    if (c.isNumber) EXPECT_EQ(entry->number, c.number) << c.name;
+    ASSERT_EQ(entry->version != nullptr, c.isVersion) << c.name;
+  }
+  const SemVersion& pre = *table.entry("pre")->version;
+  EXPECT_EQ(versionText(pre), "1.0.0-beta.2");
+  EXPECT_EQ(pre.pre.data(), table.find("pre")->data() + 6);  // a view of the stored value
+}
+
+// The files of a tree run share one table: built once, by the first thread that asks.
+TEST(Defines, SharedByThreadsAndBuiltOnce) {
+  SharedDefines shared({"a=1", "b=4.2.5"});
+  std::vector<const DefineTable*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = &shared.table(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const DefineTable* table : seen) EXPECT_EQ(table, seen[0]);
+  EXPECT_EQ(*shared.table().find("a"), "1");
+  ASSERT_NE(shared.table().entry("b")->version, nullptr);
+
+  useTestGrammar();
+  Ondrel processor;
+  processor.useDefines(shared);
+  processor.defines = {"a=2"};  // the shared table counts
+  EXPECT_TRUE(processor.evaluateCondition("a == 1 && b >= version(\"4.2.0\")"));
+}
+
 // The table of haxe's answers, each condition inside a whole #if / #else block, through the
 // preprocessor as the program runs it.
 TEST(HaxeConditions, ValuesAndErrorsAsHaxeGivesThem) {

@@ -10,6 +10,8 @@
 
 namespace ondrel {
 
+struct DefineEntry;
+
 /// What a failed evaluation says; the details sit in the EvalError that carries it.
 enum class EvalErrorKind : uint8_t {
   CannotCompare,       // "Cannot compare {} and {}"
@@ -28,6 +30,8 @@ struct CondValue {
   double number = 0;           // Number: the value
   std::string_view text;       // String: the text (a literal's inside); Version: the string
   uint32_t error = 0;          // Error: index of its EvalError in the evaluator's list
+  const DefineEntry* define = nullptr;  // String, Version: the define whose value `text` is,
+                                        // read once as a number and a version
 
   static CondValue null() { return CondValue{}; }
   static CondValue ofBool(bool b) {

@@ -1,11 +1,17 @@
 #pragma once
 // Define entries as the command line gives them ("NAME" or "NAME=VALUE") and the hashed
-// lookup of their values that every condition of a run uses.
+// lookup of their values that every condition of a run uses, built once per run.
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ondrel/condition/condition_value.h"
 
 namespace ondrel {
 
@@ -13,6 +19,12 @@ namespace ondrel {
 struct DefineEntry {
   std::string name;   // the text before the first '=', each '-' read as '_'
   std::string value;  // the text after the first '='; "1" when there is none
+
+  // The value as conditions compare it, read once when a DefineTable holds the entry (see
+  // note [converted values]); unset in an entry splitDefine() returns.
+  bool isNumber = false;               // stringToNumber read `value`, into `number`
+  double number = 0;
+  const SemVersion* version = nullptr;  // parseVersion's reading of `value`, when it has one
 };
 
 /// Splits `entry`: the name runs to the first '=' (the whole entry when there is none) with
@@ -22,7 +34,8 @@ DefineEntry splitDefine(std::string_view entry);
 
 /// The values of a list of define entries, looked up by exact, case-sensitive name in
 /// constant time. Of several entries for one name, the later one counts. As for haxe, `true`
-/// is always defined, with the value "1"; `false` is not.
+/// is always defined, with the value "1"; `false` is not. Once built it is only read, so
+/// any number of threads may share it.
 class DefineTable {
  public:
   DefineTable() = default;
@@ -32,15 +45,20 @@ class DefineTable {
 
   /// Replaces the table with the entries of `entries`, in order.
   void assign(const std::vector<std::string>& entries);
-  /// The value of `name`, or nullptr when it is not defined. The pointer stays valid until
-  /// the next assign().
-  const std::string* find(std::string_view name) const {
+  /// The entry that defines `name`, or nullptr when it is not defined. The pointer stays
+  /// valid until the next assign().
+  const DefineEntry* entry(std::string_view name) const {
     uint64_t hash = hashOf(name);
     for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
       const Slot& s = slots_[slot];
       if (s.entry == nullptr) return nullptr;
-      if (s.hash == hash && s.entry->name == name) return &s.entry->value;
+      if (s.hash == hash && s.entry->name == name) return s.entry;
     }
+  }
+  /// The value of `name`, or nullptr when it is not defined; valid as entry() is.
+  const std::string* find(std::string_view name) const {
+    const DefineEntry* found = entry(name);
+    return found == nullptr ? nullptr : &found->value;
   }
   /// The number of distinct names.
   size_t size() const { return size_; }
@@ -50,7 +68,7 @@ class DefineTable {
   // name once (FNV-1a) and usually compares one entry.
   struct Slot {
     uint64_t hash = 0;
-    const DefineEntry* entry = nullptr;  // null: empty
+    DefineEntry* entry = nullptr;  // null: empty
   };
   static uint64_t hashOf(std::string_view name) {
     uint64_t hash = 1469598103934665603ull;
@@ -58,10 +76,37 @@ class DefineTable {
     return hash;
   }
 
-  std::vector<DefineEntry> entries_;  // the split entries, in order
+  std::vector<DefineEntry> entries_;  // the split entries, in order; never moved once built
+  std::deque<SemVersion> versions_;   // the values that read as versions (they view entries_)
   std::vector<Slot> slots_ = std::vector<Slot>(1);  // a power of two; never full
   size_t mask_ = 0;
   size_t size_ = 0;
+};
+
+/// The defines of one run, shared read-only by every file and thread of it: the table is
+/// built once, at the first condition that needs it, by whichever thread gets there first,
+/// so that a run whose files hold no condition never builds it.
+class SharedDefines {
+ public:
+  explicit SharedDefines(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+  SharedDefines(const SharedDefines&) = delete;
+  SharedDefines& operator=(const SharedDefines&) = delete;
+
+  /// The table of the entries; safe to call from any number of threads at once.
+  const DefineTable& table() const {
+    if (!built_.load(std::memory_order_acquire)) build();
+    return table_;
+  }
+  /// The entries, as given.
+  const std::vector<std::string>& entries() const { return entries_; }
+
+ private:
+  void build() const;
+
+  std::vector<std::string> entries_;
+  mutable std::mutex mutex_;
+  mutable std::atomic<bool> built_{false};
+  mutable DefineTable table_;
 };
 
 }  // namespace ondrel
