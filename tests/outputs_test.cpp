@@ -182,28 +182,20 @@ TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
             "IOError: Input and output are the same file '{stdin}'; nothing was written\n");
 }
 
-TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+// With /so standard output holds the text alone, cut where the run stopped; every message
+// goes to standard error.
+TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
   // Enough text for the first blocks to be written before the error stops the run.
   writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
   RunResult mid = run({"mid.hx", "/so"});
   EXPECT_EQ(mid.exitCode, 1);
-  size_t cut = mid.out.find('\n');
-  ASSERT_NE(cut, std::string::npos);
-  EXPECT_GT(cut, 0u);
-  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
-  EXPECT_EQ(mid.out.substr(cut + 1), "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
+  EXPECT_GT(mid.out.size(), 0u);
+  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
+  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
 
-  std::string lines;
-  while (lines.size() < 300000) lines += "xxxxxxx\n";
-  writeFile(path("end.hx"), lines + "#end");
-  RunResult end = run({"end.hx", "/so"});
-  EXPECT_EQ(end.exitCode, 1);
-  EXPECT_EQ(end.out.find("\n\n"), std::string::npos);
-  std::string last = end.out.substr(end.out.rfind('\n', end.out.size() - 2) + 1);
-  EXPECT_EQ(last.rfind("end.hx:", 0), 0u) << last;
-
-  RunResult missing = run({"nothing.hx", "/so"});  // nothing was written: no empty line
-  EXPECT_EQ(missing.out, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
+  RunResult missing = run({"nothing.hx", "/so"});
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
 }
 
 TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
@@ -213,7 +205,7 @@ TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
                       "head -c 10 > /dev/null", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_EQ(readFile(path("err")), "");
+  EXPECT_EQ(readFile(path("err")), "IOError: Unexpected EOF in output stream\n");
 }
 
 }  // namespace ondrel::testing

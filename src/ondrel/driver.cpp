@@ -18,12 +18,10 @@ namespace {
 
 constexpr int kStandardOutputFd = 1;
 
-// Standard output as the program writes the preprocessed text to it; it remembers whether
-// that text ended mid-line, so that an error line after it starts on a line of its own.
-LineTrackingOutputStream& standardOutput() {
+// Standard output as the program writes the preprocessed text to it.
+OutputStream& standardOutput() {
   static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
-  static LineTrackingOutputStream tracking(stream);
-  return tracking;
+  return stream;
 }
 
 std::string sameFileMessage(const std::string& name) {
@@ -89,12 +87,10 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   CmdSwitches switches(args, console);
   if (switches.shouldExit()) return 1;
   std::string inFile = switches.inFile();
-  // An error line after preprocessed text on standard output starts on a line of its own.
-  auto startLine = [&] {
-    if (switches.outFile().empty() && standardOutput().endsMidLine()) {
-      std::fputs(zorvik::kLineEnd, console.out);
-    }
-  };
+  // With /so standard output carries the text and nothing else: a message there would be
+  // read as part of it. Every message goes to standard error then.
+  bool textOnStdout = switches.outFile().empty();
+  FILE* messages = textOnStdout ? console.err : console.out;
   try {
     SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
@@ -106,16 +102,15 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    startLine();
     std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
     line += zorvik::kLineEnd;
-    std::fwrite(line.data(), 1, line.size(), console.out);
-    std::fflush(console.out);
+    std::fwrite(line.data(), 1, line.size(), messages);
+    std::fflush(messages);
     return 1;
   } catch (const StandardOutputIsInput&) {
     return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
-    startLine();
+    if (textOnStdout) return zorvik::reportTopLevel(std::current_exception(), console.err);
     throw;  // to the top-level handler
   }
   return 0;

@@ -37,13 +37,6 @@ int openDescriptor(const std::string& path, int flags, int mode = 0) {
 
 }  // namespace
 
-void LineTrackingOutputStream::write(const char* src, size_t n) {
-  if (n == 0) return;
-  midLine_ = true;  // until the write is known to be complete
-  inner_.write(src, n);
-  midLine_ = src[n - 1] != '\n';
-}
-
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
     : fd_(fd), name_(std::move(name)), owned_(owned) {}
 
