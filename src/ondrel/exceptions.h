@@ -67,11 +67,24 @@ class UnterminatedIfException : public PreprocessException {
       : PreprocessException(processor, "Unterminated '#if'") {}
 };
 
-/// An #error directive in selected text.
+/// An #error directive in selected text, with the text of the string that follows it or,
+/// for a bare one, "Not implemented for current platform".
 class ErrorDirectiveException : public PreprocessException {
  public:
+  static constexpr const char* kBareText = "Not implemented for current platform";
+
   explicit ErrorDirectiveException(const Ondrel& processor)
-      : PreprocessException(processor, "Not implemented for current platform") {}
+      : PreprocessException(processor, kBareText) {}
+  ErrorDirectiveException(const Ondrel& processor, Position position, const std::string& text)
+      : PreprocessException(processor, position, text) {}
+};
+
+/// "#line" in selected text without a line number after it.
+class LineDirectiveException : public PreprocessException {
+ public:
+  LineDirectiveException(const Ondrel& processor, const std::string& found)
+      : PreprocessException(processor, "Expected a line number after '#line', found '" + found +
+                                           "'") {}
 };
 
 /// A condition that does not parse; `cause` is the grammar engine's error.

@@ -53,6 +53,8 @@ const char* sequenceEnd(const char* p, const char* limit) {
 // announces is one character (the byte order mark included), every other byte is one.
 
 void Ondrel::resetPositions() {
+  renumberFrom_ = 0;
+  renumberBy_ = renumberedBefore_ = 0;
   linesBefore_ = 0;
   lineCharsBefore_ = 0;
   carrySkip_ = 0;
@@ -116,6 +118,12 @@ void Ondrel::finishStretch() {
 }
 
 Position Ondrel::position() const {
+  Position at = actualPosition();
+  at.line += static_cast<uint64_t>(at.line) >= renumberFrom_ ? renumberBy_ : renumberedBefore_;
+  return at;
+}
+
+Position Ondrel::actualPosition() const {
   Position at;
   uint64_t offset = charIndex - stretchIndex_;
   uint64_t chars = lineCharsBefore_;

@@ -29,6 +29,12 @@ std::string stateName(Ondrel::State state) {
     case Ondrel::State::ConditionBlockComment: return "Block Comment";
     // A line comment ends with the input; the condition around it is what is left open.
     case Ondrel::State::ConditionLineComment: return "Conditional Expression";
+    case Ondrel::State::ErrorMessageStart: return "Preprocessor Directive";
+    case Ondrel::State::ErrorMessageDoubleQuote: return "Double Quote";
+    case Ondrel::State::ErrorMessageSingleQuote: return "Single Quote";
+    case Ondrel::State::LineDirective:
+    case Ondrel::State::LineNumberStart:
+    case Ondrel::State::LineNumber: return "Preprocessor Directive";
   }
   return zorvik::format("{{unknown: #{}}", static_cast<int32_t>(state));
 }
@@ -241,8 +247,13 @@ void Ondrel::runStretch(char* p, char* end) {
   }
 }
 
-// A line comment may end the input, unless it stands in the code of an open string.
+// A line comment may end the input, unless it stands in the code of an open string; so may
+// the word #error and the number of a #line.
 void Ondrel::checkEndOfInput() {
+  if (state == State::ErrorMessageStart) {
+    throw ErrorDirectiveException(*this, errorAt_, ErrorDirectiveException::kBareText);
+  }
+  if (state == State::LineNumber) completeLineNumber();
   if (state != State::HaxeSource && state != State::LineComment) {
     throw UnexpectedEOFException(*this, stateName(state));
   }
@@ -266,6 +277,12 @@ void Ondrel::handleCurrent(char c) {
     case State::ConditionSingleQuote: return handleConditionQuoted(c, '\'');
     case State::ConditionBlockComment: return handleConditionBlockComment(c);
     case State::ConditionLineComment: return handleConditionLineComment(c);
+    case State::ErrorMessageStart: return handleErrorMessageStart(c);
+    case State::ErrorMessageDoubleQuote: return handleErrorMessage(c, '"');
+    case State::ErrorMessageSingleQuote: return handleErrorMessage(c, '\'');
+    case State::LineDirective: return handleLineDirective(c);
+    case State::LineNumberStart: return handleLineNumberStart(c);
+    case State::LineNumber: return handleLineNumber(c);
     default:
       throw InternalPreprocessException(
           *this, zorvik::format("Unknown state '{}'", static_cast<int32_t>(state)));
@@ -291,9 +308,7 @@ void Ondrel::handleHaxeSource(char c) {
         state = State::LineComment;
         return put(c);
       }
-      state = State::PreprocessorDirective;
-      directiveText.assign(1, '#');
-      return put(' ');
+      return beginDirective();
     case '/':
       if (before == '/') {
         state = State::LineComment;
@@ -322,6 +337,19 @@ void Ondrel::handleHaxeSource(char c) {
   putSource(c);
 }
 
+// At a '#' of source text. "#line" in selected text is source (note [error and line] in
+// lib_directives.cpp); every other '#' begins a directive word.
+void Ondrel::beginDirective() {
+  if (allActive() && lineDirectiveAhead()) {
+    state = State::LineDirective;
+    directiveText.assign(1, '#');
+    return put('#');
+  }
+  state = State::PreprocessorDirective;
+  directiveText.assign(1, '#');
+  put(' ');
+}
+
 // note [string code]
 // In a single-quoted string "${" opens code that runs to its matching '}', and "$$" is a
 // '$' that opens nothing. haxe's lexer reads that code with a reader of its own: braces
@@ -348,9 +376,7 @@ void Ondrel::handleStringCode(char c) {
     case '#':
       if (!frame.directives) break;
       sourcePrev_ = 0;
-      state = State::PreprocessorDirective;
-      directiveText.assign(1, '#');
-      return put(' ');
+      return beginDirective();
     case '{': ++frame.braces; break;
     case '}':
       if (--frame.braces > 0) break;
