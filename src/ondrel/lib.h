@@ -158,7 +158,7 @@ class Ondrel {
   void handleHaxeSource(char c);
   void beginDirective();
   void openStringCode();  // see note [string code] in lib_states.cpp
-  void handleStringCode(char c);
+  void closeStringCode();
   bool startsWithByteOrderMark();
   void handleLineComment(char c);
   void handleBlockComment(char c);

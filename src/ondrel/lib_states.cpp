@@ -54,6 +54,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   sourcePrev_ = 0;
   readingElseif_ = false;
   codeFrames_.clear();
+  dollarTaken_ = false;
   runsOn_ = plainRuns;
   toOutputStream = toOutputStream_;
   shebangAt_ = startsWithByteOrderMark() ? 3 : 0;
@@ -297,11 +298,12 @@ void Ondrel::handleCurrent(char c) {
 // opens no comment ("8 /**//2" is a division, "/* c */* 2" a multiplication), and the star
 // that opens a block comment does not close it ("/*/ x */" is one comment).
 void Ondrel::handleHaxeSource(char c) {
-  if (!codeFrames_.empty()) return handleStringCode(c);
+  bool inCode = !codeFrames_.empty();  // note [string code]
   char before = sourcePrev_;
   sourcePrev_ = c;
   switch (c) {
     case '#':
+      if (inCode && !codeFrames_.back().directives) break;
       sourcePrev_ = 0;
       // "#!" opening the text, after a byte order mark too, is a line haxe skips.
       if (charIndex == shebangAt_ && peekNext() == '!') {
@@ -312,7 +314,7 @@ void Ondrel::handleHaxeSource(char c) {
     case '/':
       if (before == '/') {
         state = State::LineComment;
-      } else if (before == '~') {
+      } else if (before == '~' && !inCode) {
         state = State::RegularExpression;
         escapePending_ = false;
       }
@@ -328,8 +330,15 @@ void Ondrel::handleHaxeSource(char c) {
       escapePending_ = false;
       break;
     case '"':
+      if (inCode) break;
       state = State::DoubleQuote;
       escapePending_ = false;
+      break;
+    case '{':
+      if (inCode) ++codeFrames_.back().braces;
+      break;
+    case '}':
+      if (inCode) closeStringCode();
       break;
     default:
       break;
@@ -358,7 +367,7 @@ void Ondrel::beginDirective() {
 // own, directives included, so a '#' in it starts a directive that is applied there: its
 // blocks must close inside the code, and it cannot close or continue a block opened
 // outside. Each open piece of code is a frame (an explicit stack: strings nest in code
-// without limit); its bytes go through the source handler below, one at a time. In
+// without limit); its bytes go through the source handler, one at a time. In
 // unselected text haxe never parses the code, and every byte of it is blank anyway, so a
 // '#' there starts nothing.
 void Ondrel::openStringCode() {
@@ -368,41 +377,15 @@ void Ondrel::openStringCode() {
   sourcePrev_ = 0;
 }
 
-void Ondrel::handleStringCode(char c) {
+// A '}' of the code: the code's own closes it, back in its string.
+void Ondrel::closeStringCode() {
   CodeFrame& frame = codeFrames_.back();
-  char before = sourcePrev_;
-  sourcePrev_ = c;
-  switch (c) {
-    case '#':
-      if (!frame.directives) break;
-      sourcePrev_ = 0;
-      return beginDirective();
-    case '{': ++frame.braces; break;
-    case '}':
-      if (--frame.braces > 0) break;
-      if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
-      codeFrames_.pop_back();
-      runsOn_ = plainRuns && codeFrames_.empty();
-      state = State::SingleQuote;
-      escapePending_ = false;
-      break;
-    case '/':
-      if (before == '/') state = State::LineComment;
-      break;
-    case '*':
-      if (before == '/') {
-        state = State::BlockComment;
-        starPending_ = false;
-      }
-      break;
-    case '\'':
-      state = State::SingleQuote;
-      escapePending_ = false;
-      break;
-    default:
-      break;
-  }
-  putSource(c);
+  if (--frame.braces > 0) return;
+  if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
+  codeFrames_.pop_back();
+  runsOn_ = plainRuns && codeFrames_.empty();
+  state = State::SingleQuote;
+  escapePending_ = false;
 }
 
 // A line feed or a carriage return ends the comment.
