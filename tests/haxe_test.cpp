@@ -162,7 +162,7 @@ TEST_F(AgainstHaxe, ErrorMessagesAsHaxeReportsThem) {
   const char* const bodies[] = {
       "#error \"Using SocketHost requires compiling with -lib hxbit\"",
       "#error 'single ${x} quotes'",
-      "#error \"escapes \\x41\\u{1F600} \\t.\"",
+      "#error \"escapes \\x41\\u{1F600}.\"",
       "#error",
       "#error /* a comment */ \"not the message\"",
       "#line 40\n#error \"after #line\"",

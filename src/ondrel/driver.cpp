@@ -10,6 +10,7 @@
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
@@ -25,7 +26,8 @@ OutputStream& standardOutput() {
 }
 
 std::string sameFileMessage(const std::string& name) {
-  return zorvik::format("Input and output are the same file '{}'; nothing was written", name);
+  return zorvik::format("Input and output are the same file '{}'; nothing was written",
+                        zorvik::escapeControls(name));
 }
 
 // Standard output is the input file: the report must not go there either.
@@ -96,13 +98,15 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
-            "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
+            "Input '{}' is a directory: name an output directory with /o:, not /so",
+            zorvik::escapeControls(inFile)));
       }
       return preprocessTree(inFile, switches.outFile(), defines, console);
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
+    std::string line = zorvik::format(
+        "{}:{}", inFile.empty() ? "{stdin}" : zorvik::escapeControls(inFile), e.message());
     line += zorvik::kLineEnd;
     std::fwrite(line.data(), 1, line.size(), messages);
     std::fflush(messages);

@@ -9,6 +9,7 @@
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -231,9 +232,12 @@ void Ondrel::handleErrorMessage(char c, char closing) {
     directiveText += c;
     return;
   }
+  // The message is one line: a line break or other control byte is shown escaped.
   std::string text, badEscape;
-  if (!unescapeLiteral(directiveText, text, badEscape)) {
-    text = "Invalid escape sequence " + badEscape;
+  if (unescapeLiteral(directiveText, text, badEscape)) {
+    text = zorvik::escapeControls(text);
+  } else {
+    text = "Invalid escape sequence \\" + zorvik::escapeControls(badEscape.substr(1));
   }
   throw ErrorDirectiveException(*this, errorAt_, text);
 }

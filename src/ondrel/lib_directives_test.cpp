@@ -170,7 +170,7 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
       {"#if A #elseifB", {"A"}, "1: character 14 : Invalid preprocessor directive '#elseifB'"},
       {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
       {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
-      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\n'"},
+      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\\n'"},
       {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
@@ -194,7 +194,8 @@ TEST_F(Directives, ErrorReportsItsMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"#error \"hi\\n\\x41\\u{1F600}\"", "1: character 6 : hi\nA\xF0\x9F\x98\x80"},
+      {"#error \"hi\\n\\x41\\u{1F600}\"", "1: character 6 : hi\\nA\xF0\x9F\x98\x80"},  // one line
+      {"#error \"a\\\n\"", "1: character 6 : Invalid escape sequence \\\\n"},
       {"#error 'a${x}b'", "1: character 6 : a${x}b"},       // haxe: a${x}b
       {"#error\"x\"", "1: character 6 : x"},
       {"#error \"\"", "1: character 6 : "},
@@ -294,7 +295,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
       {"#if (a // ) \"\n|| b) x #end", {"b"},
-       "2: character 5 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
+       "2: character 5 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
       {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},

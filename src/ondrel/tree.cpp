@@ -156,16 +156,24 @@ void checkTreeOutput(const std::string& inDir, const std::string& outDir) {
 namespace {
 
 // The line a single-file run would print for the error being handled, without a line end.
+// A file error names its file itself; any other error (OutOfMemory, …) is prefixed with the
+// input's name, so that every line of a tree run says which file it is about.
 std::string describeFailure(const std::string& inPath) {
   try {
     throw;
   } catch (const PreprocessException& e) {
-    return format("{}:{}", inPath, e.what());
+    return format("{}:{}", zorvik::escapeControls(inPath), e.message());
   } catch (...) {
     std::string text = zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     std::string end = zorvik::kLineEnd;
     if (endsWith(text, end)) text.erase(text.size() - end.size());
-    return text;
+    try {
+      throw;
+    } catch (const IoError&) {
+      return text;
+    } catch (...) {
+      return format("{}: {}", zorvik::escapeControls(inPath), text);
+    }
   }
 }
 
