@@ -10,6 +10,7 @@
 #include "ondrel/charclass.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/scan.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
 
@@ -248,6 +249,7 @@ class Ondrel {
   size_t carrySkip_ = 0;          // bytes at the stretch's start that finish a character
                                   // counted before it
   const char* stretchEnd_ = nullptr;
+  LineBreaks stretchBreaks_;      // the line breaks of the whole stretch
   bool stretchHigh_ = false;      // the stretch holds bytes above 127; its input is in original_
   std::string original_;          // that input, with the look-ahead after it
   mutable const char* countedTo_ = nullptr;     // the stretch's breaks counted up to here,

@@ -65,7 +65,13 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         ASSERT_EQ(fast.count, slow.count) << text << " from " << from;
         ASSERT_EQ(fast.lastEnd, slow.lastEnd) << text << " from " << from;
       }
-      ASSERT_EQ(hasHighByte(begin + from, end), hasHighByteScalar(begin + from, end)) << text;
+      for (int next : {-1, int{'\n'}}) {
+        StretchFacts fast = scanStretch(begin + from, end, next);
+        StretchFacts slow = scanStretchScalar(begin + from, end, next);
+        ASSERT_EQ(fast.breaks.count, slow.breaks.count) << text << " from " << from;
+        ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << text << " from " << from;
+        ASSERT_EQ(fast.high, slow.high) << text << " from " << from;
+      }
     }
   }
 }
