@@ -225,6 +225,29 @@ TEST_F(AgainstHaxe, ValueConditionsAsHaxeEvaluatesThem) {
   expectSameLinesAsHaxe(kValueProgram, kValueSets);
 }
 
+// Every form haxe parses in a condition: calls, fields, paths and the operators haxe refuses
+// where it does not evaluate them, bare numbers and strings as haxe's lexer ends them, and
+// single-quoted strings with code.
+const char* const kEveryFormProgram = R"hx(class Main {
+    static function main() {
+        #if (nothing && f(1, "a", B.c) && g() && (a ... b) && (a = 1) && ~x && a++ && "s".b) trace("never"); #end
+        #if (true || (a => b) || (a += 1) || (1 % 2 * 3 << 4 | 5) || f(1).b || (a).b) trace("|| stops at true"); #end
+        #if (my.name == "js" && my .name != 'x${")"}') trace("paths"); #end
+        #if true #elseif (version(WX)) trace("never"); #elseif ((a).b) trace("never"); #end
+        #if (flag!) trace("postfix !"); #else trace("flag"); #end
+        #if (version("1.2.3-rc.1+b") == version("1.2.3-rc.1")) trace("build dropped"); #end
+        #if ('${'#end'}' == "${'#end'}" && '${/* } */a}' == "${a}") trace("one string"); #end
+        #if 010; trace("never"); #else trace("zero"); #end
+        #if "x" trace("bare string"); #end
+        #if !'x' trace("never"); #end
+        trace("done");
+    }
+})hx";
+
+TEST_F(AgainstHaxe, EveryFormHaxeParsesInACondition) {
+  expectSameLinesAsHaxe(kEveryFormProgram, {{}, {"flag", "my.name=js"}, {"my.name=ts"}, {"WX=1"}});
+}
+
 // A condition haxe rejects when it evaluates it: both fail, and ondrel names its line.
 TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
   struct Case {
@@ -236,7 +259,11 @@ TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
                         Case{"(full > version(\"4.2\"))", {}, "Invalid version string \"4.2\""},
                         Case{"(full == version(\"1.0.0\"))", {"full=4"}, "Invalid version string \"4\""},
                         Case{"(1 + 2)", {}, "Unsupported operation"},
-                        Case{"(-name)", {}, "Invalid condition expression"}}) {
+                        Case{"(-name)", {}, "Invalid condition expression"},
+                        Case{"(name || f(1))", {}, "Invalid condition expression"},
+                        Case{"(version(name))", {"name=1.2.3"}, "Invalid condition expression"},
+                        Case{"(name.b.c || name = 1)", {"name"}, "Unsupported operation"},
+                        Case{"(\"\\377\")", {}, "Invalid escape sequence \\3. Values greater than \\177"}}) {
     std::string original = makeTempDir(), preprocessed = makeTempDir();
     std::string source = std::string("class Main {\n  static function main() {\n    #if ") +
                          c.condition + " trace(1); #end\n  }\n}\n";
