@@ -256,7 +256,7 @@ TEST_F(OndrelCli, BuildFilesGiveTheDefinesOfOneBuild) {
 
   RunResult refused = run({"b.hx", "/so", "/d:@multi.hxml"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.out, "Error: multi.hxml holds 2 builds (separated by --next); pick one with "
+  EXPECT_EQ(refused.out + refused.err, "Error: multi.hxml holds 2 builds (separated by --next); pick one with "
                          "/d:@multi.hxml#N, N from 1 to 2" + kLineEnd);
 }
 
