@@ -44,14 +44,20 @@ load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")  # other work on the
 
 # Some files of the standard library stop with an error (conditions ondrel does not read, an
 # #error): every way runs them all and exits 1, hence -i.
+# Each way writes every output afresh, as none is there yet (an output that already holds
+# the result is left alone, which the second table below times).
 hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/trees.json" \
+  --prepare "rm -rf '$work/one'" \
+  --prepare "find '$work/loop' -type f -delete" \
+  --prepare "find '$work/xargs' -type f -delete" \
   -n "one call" "'$ondrel' '$tree' /o:'$work/one'" \
   -n "shell loop" "while read -r f; do '$ondrel' '$tree/'\"\$f\" /o:'$work/loop/'\"\$f\"; done < '$work/list'" \
   -n "xargs -P$cpus" "xargs -P$cpus -I{} '$ondrel' '$tree/{}' /o:'$work/xargs/{}' < '$work/list'" \
   >"$work/hyperfine.txt" 2>&1 || { cat "$work/hyperfine.txt" >&2; exit 1; }
 
-# The three ways must agree on every output.
-diff -r "$work/one" "$work/loop" >/dev/null && diff -r "$work/one" "$work/xargs" >/dev/null ||
+# The three ways must agree on every output (the one call's manifest aside).
+diff -r -x .ondrel-manifest "$work/one" "$work/loop" >/dev/null &&
+  diff -r -x .ondrel-manifest "$work/one" "$work/xargs" >/dev/null ||
   { echo "the outputs of the three ways differ" >&2; exit 1; }
 
 # One call against cp -r, in one hyperfine run per tree and number of cores: fresh (each
