@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/run_binary.h"
+#include "support/scratch_dir.h"
 
 namespace ondrel::testing {
 
@@ -17,24 +18,7 @@ namespace {
 
 const std::string kBinary = ONDREL_BINARY;
 
-class OndrelTree : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    ASSERT_EQ(std::system(("mkdir -p '" + full.substr(0, full.rfind('/')) + "'").c_str()), 0);
-    writeFile(full, text);
-  }
-  void link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
-  }
-
-  std::string dir;
-};
+class OndrelTree : public ScratchDir {};
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -111,15 +95,14 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("outside/Away.hx", code);
   link(".", "in/loop");                   // cycles
   link("..", "in/pack/up");
-  link("deep", "in/pack/alias");          // inside the tree: followed
-  link("../outside", "in/away");          // outside the tree: not followed
+  link("deep", "in/pack/alias");          // links to folders are not followed: the folder
+  link("../outside", "in/away");          // is read under its own name, once
   link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
   std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
                                     "a.hx/Inside.hx", "pack/Broken.hx", "pack/Err.hx",
-                                    "pack/Util.hx", "pack/alias/er/Nested.hx",
-                                    "pack/deep/er/Nested.hx"};
+                                    "pack/Util.hx", "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
             "in/ASlowBad.hx:2: character 5 : '#end' without matching '#if'\n"

@@ -28,16 +28,11 @@ LineTrackingOutputStream& standardOutput() {
   return tracking;
 }
 
-std::string sameFileMessage(const std::string& name) {
-  return zorvik::format("Input and output are the same file '{}'; nothing was written",
-                        zorvik::escapeControls(name));
+// True when standard output is the input file (`>> in.hx`): no report may go there either.
+bool standardOutputIsInput(const std::string& inFile) {
+  return inFile.empty() ? platform::isSameRegularFile(0, kStandardOutputFd)
+                        : platform::isSameRegularFile(kStandardOutputFd, inFile);
 }
-
-// Standard output is the input file: the report must not go there either.
-class StandardOutputIsInput : public zorvik::IoError {
- public:
-  using IoError::IoError;
-};
 
 }  // namespace
 
@@ -52,7 +47,7 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
     throw zorvik::IoError(sameFileMessage(outFile));
   }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
-    throw StandardOutputIsInput(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+    throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
   }
 
   std::unique_ptr<OutputFile> file;
@@ -60,19 +55,18 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    // An existing file is compared with the output as it is made and left alone when equal.
+    // An existing file is compared with the output as it is made and left alone when equal;
+    // one written in place (a device, the file behind a standard stream) takes the bytes.
     uint64_t existingSize = 0;
     std::unique_ptr<FdInputStream> existing;
-    if (platform::pathKind(outFile) == platform::PathKind::Regular) {
-      existing = openExistingOutput(outFile, existingSize);
-    }
+    if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
     if (existing) {
       compared = std::make_unique<ComparingOutput>(
           outFile, std::move(existing), existingSize, regularFileSize(inputFd),
-          [&outFile] { return std::make_unique<OutputFile>(outFile); });
+          [&outFile, inputFd] { return std::make_unique<OutputFile>(outFile, inputFd); });
       processor.setOutputStream(compared.get());
     } else {
-      file = std::make_unique<OutputFile>(outFile);
+      file = std::make_unique<OutputFile>(outFile, inputFd);
       processor.setOutputStream(file.get());
     }
   }
@@ -94,6 +88,17 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   return untouched;
 }
 
+void preprocessStreams(InputStream& input, OutputStream& output, const SharedDefines& defines) {
+  Ondrel processor;
+  processor.setInputStream(&input);
+  processor.setOutputStream(&output);
+  processor.bufferStreams();
+  processor.buffer.load(processor.input, 16, 1);
+  processor.useDefines(defines);
+  processor.preprocess(true);
+  processor.flushOutput();
+}
+
 int entryPoint(const std::vector<std::string>& args, Console console) {
   CmdSwitches switches(args, console);
   if (switches.shouldExit()) return 1;
@@ -104,9 +109,11 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
       std::fputs(zorvik::kLineEnd, console.out);
     }
   };
+  bool treeRun = false;
   try {
     SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
+      treeRun = true;
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
             "Input '{}' is a directory: name an output directory with /o:, not /so",
@@ -116,16 +123,18 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    startLine();
+    std::FILE* to = !treeRun && standardOutputIsInput(inFile) ? console.err : console.out;
+    if (to == console.out) startLine();
     std::string line = zorvik::format(
         "{}:{}", inFile.empty() ? "{stdin}" : zorvik::escapeControls(inFile), e.message());
     line += zorvik::kLineEnd;
-    std::fwrite(line.data(), 1, line.size(), console.out);
-    std::fflush(console.out);
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
     return 1;
-  } catch (const StandardOutputIsInput&) {
-    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
+    if (!treeRun && standardOutputIsInput(inFile)) {
+      return zorvik::reportTopLevel(std::current_exception(), console.err);
+    }
     startLine();
     throw;  // to the top-level handler
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ondrel/platform/output_file.h"
 #include "ondrel/stream.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -115,31 +116,15 @@ std::vector<std::string> OutputFolder::finish(const std::vector<OutputResult>& r
   if (update.kept == previous_) return problems;  // as it was: left untouched
 
   std::string text = formatManifest(update.kept);
-  std::string tempPath;
-  int slot = -1;
   try {
-    int fd = platform::createTemporaryBeside(manifestPath_, tempPath, slot);
-    {
-      FdOutputStream stream(fd, manifestPath_, true);
-      try {
-        stream.write(text.data(), text.size());
-        stream.close();
-      } catch (...) {
-        platform::removeFile(tempPath);
-        throw;
-      }
-    }
-    try {
-      platform::renameOver(tempPath, manifestPath_);
-    } catch (...) {
-      platform::removeFile(tempPath);
-      throw;
-    }
+    // Written as an output is: into a temporary file renamed over it, never through a link.
+    platform::Directory folder = platform::openDirectory(path_);
+    OutputFile file(folder, kManifestName, manifestPath_, -1);
+    file.write(text.data(), text.size());
+    file.commit();
   } catch (const IoError& e) {
-    platform::unregisterTemporary(slot);
     throw IoError(format("Cannot write the manifest '{}': {}", escapeControls(manifestPath_), e.what()));
   }
-  platform::unregisterTemporary(slot);
   return problems;
 }
 

@@ -70,6 +70,22 @@ std::unique_ptr<FdInputStream> openExistingOutput(const std::string& path, uint6
   return stream;
 }
 
+std::unique_ptr<FdInputStream> openExistingOutputAt(const platform::Directory& dir,
+                                                    const std::string& name,
+                                                    const std::string& shownPath, uint64_t& size) {
+  int fd;
+  try {
+    fd = platform::openRegularFileAt(dir, name, false);
+  } catch (const zorvik::IoError&) {
+    return nullptr;  // the output file says why, when it is made
+  }
+  auto stream = std::make_unique<FdInputStream>(fd, shownPath, true);
+  int64_t known = regularFileSize(fd);
+  if (known < 0) return nullptr;
+  size = static_cast<uint64_t>(known);
+  return stream;
+}
+
 ComparingOutput::ComparingOutput(std::string name, std::unique_ptr<FdInputStream> existing,
                                  uint64_t existingSize, int64_t expectedSize, Replacement replacement)
     : name_(std::move(name)),
