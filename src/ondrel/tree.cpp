@@ -160,8 +160,9 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
                         const SharedDefines& defines, ContentHash& hash) {
   const std::string& relativeFolder = folders[file.folder].relativePath;
   int fd;
+  platform::EntryInfo inputInfo;  // its size and identity, known from opening it
   try {
-    fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name);
+    fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name, true, &inputInfo);
   } catch (const IoError& e) {
     throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(inPath), e.what()));
   }
@@ -173,25 +174,28 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
     throw IoError(format("Cannot open directory '{}': {}", zorvik::escapeControls(joinPath(outDir, relativeFolder)), e.what()));
   }
   // An output that already holds the result is compared, not rewritten; what stands at its
-  // place is examined without following it, and only a regular file is read.
-  auto makeOutput = [&] { return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd); };
+  // place is examined once, without following it, and only a regular file is read. What is
+  // known of both files is handed on, so no file is asked twice.
   platform::EntryInfo existing;
+  bool examined = true;
   try {
     existing = platform::examineAt(*outFolder, file.name);
   } catch (const IoError&) {
-    existing = {};  // the output file says why
+    examined = false;  // the output file says why
   }
+  auto makeOutput = [&] {
+    return examined ? std::make_unique<OutputFile>(*outFolder, file.name, outPath, -1, &existing)
+                    : std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd);
+  };
   uint64_t existingSize = 0;
   std::unique_ptr<FdInputStream> old;
-  if (!existing.isLink && existing.kind == PathKind::Regular) {
-    FileIdentity inputIdentity;
-    if (platform::identityOfDescriptor(fd, inputIdentity) && inputIdentity == existing.identity) {
-      throw IoError(sameFileMessage(outPath));
-    }
+  if (examined && !existing.isLink && existing.kind == PathKind::Regular) {
+    if (inputInfo.identity == existing.identity) throw IoError(sameFileMessage(outPath));
     old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
   }
   if (old) {
-    ComparingOutput compared(outPath, std::move(old), existingSize, regularFileSize(fd), makeOutput);
+    ComparingOutput compared(outPath, std::move(old), existingSize,
+                             static_cast<int64_t>(inputInfo.size), makeOutput);
     HashingOutputStream hashing(compared);
     preprocessStreams(input, hashing, defines);
     hash = hashing.hash();
