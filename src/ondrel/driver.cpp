@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ondrel/condition/defines.h"
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/platform/comparing_output.h"
@@ -19,14 +20,6 @@ namespace ondrel {
 namespace {
 
 constexpr int kStandardOutputFd = 1;
-
-// Standard output as the program writes the preprocessed text to it; it remembers whether
-// that text ended mid-line, so that an error line after it starts on a line of its own.
-LineTrackingOutputStream& standardOutput() {
-  static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
-  static LineTrackingOutputStream tracking(stream);
-  return tracking;
-}
 
 // True when standard output is the input file (`>> in.hx`): no report may go there either.
 bool standardOutputIsInput(const std::string& inFile) {
@@ -75,8 +68,7 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
     hashing = std::make_unique<HashingOutputStream>(*processor.output);
     processor.setOutputStream(hashing.get());
   }
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
@@ -92,8 +84,7 @@ void preprocessStreams(InputStream& input, OutputStream& output, const SharedDef
   Ondrel processor;
   processor.setInputStream(&input);
   processor.setOutputStream(&output);
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
@@ -111,7 +102,12 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   };
   bool treeRun = false;
   try {
-    SharedDefines defines(expandDefineFiles(switches.defines()));
+    std::vector<std::string> entries = expandDefineFiles(switches.defines());
+    for (const std::string& entry : entries) {
+      std::string problem = reservedDefineProblem(entry);
+      if (!problem.empty()) throw zorvik::Error(problem);
+    }
+    SharedDefines defines(std::move(entries));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       treeRun = true;
       if (switches.outFile().empty()) {
@@ -131,6 +127,8 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);
     return 1;
+  } catch (const StandardOutputIsInput&) {
+    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
     if (!treeRun && standardOutputIsInput(inFile)) {
       return zorvik::reportTopLevel(std::current_exception(), console.err);

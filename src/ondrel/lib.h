@@ -1,6 +1,17 @@
 #pragma once
-// Ondrel: one run of the preprocessor over one input text.
+// Ondrel: one run of the preprocessor over one input text. Its parts live in four files:
+//   lib.cpp            the streams and the fronts: setInput/setOutput and their stream forms,
+//                      bufferStreams, prepareStreams, flushOutput, closeStreams,
+//                      preprocessString;
+//   lib_states.cpp     the run loop (preprocess, runStretch, emit) and the source scanner's
+//                      states: Haxe source, comments, quoted literals; stateName;
+//   lib_directives.cpp the directive and condition-text states, handleDirective and the
+//                      stack of open #if blocks (setSelected);
+//   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
+//                      evaluateNode, indexDefines, completeCondition; the evaluator itself is
+//                      in condition/.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +19,7 @@
 #include <vector>
 
 #include "ondrel/charclass.h"
+#include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/stream.h"
@@ -61,8 +73,15 @@ class Ondrel {
   void setOutput(const std::string& name);
   /// Uses `stream` (not owned), or standard output when null.
   void setOutputStream(OutputStream* stream);
-  /// Puts a buffered stream over `input`, and over `output` when there is one.
+  /// Puts a buffered stream over `output` when there is one; `input` is read in blocks by
+  /// the reader itself.
   void bufferStreams();
+  /// The reader's look-ahead and look-behind over a stream, as the scanner needs them.
+  static constexpr int32_t kLookAhead = 16;
+  static constexpr int32_t kLookBehind = 1;
+  /// Readies a run over streams once `input` and `output` are set: bufferStreams, then
+  /// `buffer` over `input` with kLookAhead and kLookBehind.
+  void prepareStreams();
 
   /// The run loop over `buffer`. Returns the output text when `toOutputStream` is false, and
   /// "" when it is true. Throws a PreprocessException for an error in the input and
@@ -154,6 +173,11 @@ class Ondrel {
   void checkEndOfInput();
   /// The character after the current one as 0..255, or -1 when the input ends here.
   int peekNext() const { return cur_ + 1 < heldEnd_ ? static_cast<unsigned char>(cur_[1]) : -1; }
+  /// The character `n` (at most the reader's look-ahead, 16) after the current one, as
+  /// 0..255, or -1 when the input ends before it.
+  int peekAhead(size_t n) const {
+    return heldEnd_ - cur_ > static_cast<std::ptrdiff_t>(n) ? static_cast<unsigned char>(cur_[n]) : -1;
+  }
 
   // Source scanner states.
   void handleHaxeSource(char c);
@@ -170,7 +194,8 @@ class Ondrel {
   void handleConditionStart(char c);
   void handleConditionIdentifier(char c);
   void handleConditionParenthesized(char c);
-  void handleConditionQuoted(char c, char closing);
+  void handleConditionQuoted(char c);
+  bool continuesBareToken(char c);  // see note [bare conditions]
   void handleConditionBlockComment(char c);
   void handleConditionLineComment(char c);
   void putConditionByte(char c) {  // joins the condition text, blank but for whitespace
@@ -192,7 +217,6 @@ class Ondrel {
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
-  BufferedOutputStream* bufferedOutput_ = nullptr;
   char* cur_ = nullptr;              // the current character, in the reader's window
   const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
   const char* stretch_ = nullptr;    // the first character of the stretch being run
@@ -205,6 +229,12 @@ class Ondrel {
   bool readingElseif_ = false;  // the condition being read belongs to an #elseif
   State conditionOuter_ = State::ConditionParenthesized;  // the condition state a string or
                                                           // comment in a condition returns to
+  InterpolatedString conditionString_;  // follows a string in a condition
+  // What a bare condition's token is so far (note [bare conditions]).
+  enum class BareToken : uint8_t {
+    Name, Zero, Integer, Hex, Fraction, LeadingFraction, Exponent, ExponentDigits, Done
+  };
+  BareToken bareToken_ = BareToken::Name;
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until
