@@ -137,6 +137,8 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);
     return 1;
+  } catch (const StandardOutputIsInput&) {
+    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
     if (!treeRun && standardOutputIsInput(inFile)) {
       return zorvik::reportTopLevel(std::current_exception(), console.err);
