@@ -31,7 +31,9 @@ measure() {
   local name=$1 want_exit=$2 want_line=$3
   shift 3
   local exit=0
-  /usr/bin/time -v -o "$work/time.txt" "$ondrel" "$@" >"$work/out.txt" 2>&1 || exit=$?
+  /usr/bin/time -v -o "$work/time.txt" "$ondrel" "$@" >"$work/out.txt" 2>"$work/err.txt" || exit=$?
+  # With /so the message is on standard error, after /o: on standard output.
+  if [ -s "$work/err.txt" ]; then cp "$work/err.txt" "$work/out.txt"; fi
   local rss secs
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
   secs=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
@@ -54,7 +56,7 @@ rm -f "$work/oneline.out"
 
 # 10^7 short lines, then an unknown directive on line 10^7 + 1.
 { head -n 10000000 < <(yes 'x = 1;'); printf '  #x'; } > "$work/lines.hx"
-measure "10^7 short lines" 1 "$work/lines.hx:10000001: character 5 : Invalid preprocessor directive '#x'" \
+measure "10^7 short lines" 1 "$work/lines.hx:10000001: character 4 : Invalid preprocessor directive '#x'" \
   "$work/lines.hx" /so
 
 # A column past 2^31: the message counts it in full.
@@ -67,7 +69,7 @@ rm -f "$work/column.hx"
 if [ "${BIG_LINES:-0}" = 1 ]; then
   { head -c $(((1 << 31) + 1)) < <(yes ''); printf '#x'; } > "$work/manylines.hx"
   measure "2^31 + 1 line feeds" 1 \
-    "$work/manylines.hx:$(((1 << 31) + 2)): character 3 : Invalid preprocessor directive '#x'" \
+    "$work/manylines.hx:$(((1 << 31) + 2)): character 2 : Invalid preprocessor directive '#x'" \
     "$work/manylines.hx" /o:/dev/null
   rm -f "$work/manylines.hx"
 fi

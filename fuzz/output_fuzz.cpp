@@ -21,47 +21,25 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition/condition.h"
+#include "fuzz_support.h"
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
-#include "pellory/pellory.h"
 #include "scratch_tree.h"
 #include "zorvik/error.h"
-
-namespace {
 
 using fuzztree::Bytes;
 using fuzztree::Node;
 
-std::vector<std::string> splitLines(const std::string& section) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < section.size()) {
-    size_t end = section.find('\n', start);
-    if (end == std::string::npos) end = section.size();
-    if (end > start) lines.push_back(section.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = [] {
-    pellory::Pellory::langDir() = ONDREL_LANG_DIR;
-    ondrel::initialiseConditions();
-    return true;
-  }();
-  (void)loaded;
+  fuzzsupport::loadConditionGrammar();
   const std::string& root = fuzztree::scratchRoot();
   fuzztree::removeBelow(root);
   Bytes bytes(data, size);
   uint8_t shape = bytes.next();
   mode_t mode = (bytes.next() & 1) ? 0600 : 0644;
   std::string existing = bytes.take(bytes.next() % 32);
-  std::vector<std::string> defines = splitLines(bytes.take(bytes.next() % 32));
+  std::vector<std::string> defines = fuzzsupport::splitLines(bytes.take(bytes.next() % 32));
   std::string source = bytes.take(4096);
 
   const std::string in = root + "/in.hx", other = root + "/other.txt", folder = root + "/dir";

@@ -38,10 +38,7 @@ inline Tri triOr(Tri a, Tri b) {
   return a == Tri::No && b == Tri::No ? Tri::No : Tri::Unknown;
 }
 
-inline bool isSpace(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 9 && u <= 13) || (u >= 28 && u <= 32);
-}
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool isAsciiIdentChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -203,6 +200,9 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
             escape = true;
           } else if (c == closing) {
             lex = Lex::Code;
+          } else if (lex == Lex::Single && c == '$' && i + 1 < text.size() &&
+                     (text[i + 1] == '{' || text[i + 1] == '$')) {
+            return verdicts;  // code inside the string, or "$$"
           }
         }
       }
@@ -233,11 +233,20 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
       continue;
     }
 
-    // A directive: '#', the byte after it, then ASCII lowercase letters. A byte above 127
-    // right after the word could extend it; the model leaves that to the preprocessor.
+    // "#!" first in the text, or after a byte order mark, is a line comment.
+    if (i == (text.substr(0, 3) == "\xEF\xBB\xBF" ? 3u : 0u) && i + 1 < text.size() &&
+        text[i + 1] == '!') {
+      verdicts[i] = sourceVerdict();
+      lex = Lex::LineComment;
+      ++i;
+      continue;
+    }
+
+    // A directive: '#', the byte after it, then ASCII letters, digits and '_'. A byte above
+    // 127 right after the word could extend it; the model leaves that to the preprocessor.
     size_t wordEnd = i + 2;
     if (wordEnd > text.size()) return verdicts;
-    while (wordEnd < text.size() && text[wordEnd] >= 'a' && text[wordEnd] <= 'z') ++wordEnd;
+    while (wordEnd < text.size() && isAsciiIdentChar(text[wordEnd])) ++wordEnd;
     if (wordEnd < text.size() && isHigh(text[wordEnd])) return verdicts;
     std::string_view word = text.substr(i, wordEnd - i);
     for (size_t k = i; k < wordEnd; ++k) verdicts[k] = Verdict::Blanked;

@@ -23,11 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/condition/condition.h"
+#include "fuzz_support.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
 #include "ondrel/tree.h"
-#include "pellory/pellory.h"
 #include "scratch_tree.h"
 #include "zorvik/error.h"
 
@@ -146,12 +145,7 @@ Verdict expectedOutput(const std::string& source, const std::vector<std::string>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = [] {
-    pellory::Pellory::langDir() = ONDREL_LANG_DIR;
-    ondrel::initialiseConditions();
-    return true;
-  }();
-  (void)loaded;
+  fuzzsupport::loadConditionGrammar();
   Tree tree;
   tree.root = fuzztree::scratchRoot();
   fuzztree::removeBelow(tree.root);

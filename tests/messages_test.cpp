@@ -63,9 +63,9 @@ TEST_F(OndrelMessages, FileNamesAreEscaped) {
   EXPECT_EQ(tree.out, "in/a\\nB.hx:1: character 1 : forged.hx:1: character 4 : '#end' without "
                       "matching '#if'\n");
   RunResult single = run({"in/" + forged, "/so"});
-  EXPECT_EQ(single.out, tree.out);
+  EXPECT_EQ(single.err, tree.out);
   RunResult missing = run({"no\nsuch.hx", "/so"});
-  EXPECT_EQ(missing.out, "IOError: Cannot open input file 'no\\nsuch.hx': No such file or directory\n");
+  EXPECT_EQ(missing.err, "IOError: Cannot open input file 'no\\nsuch.hx': No such file or directory\n");
   RunResult switchProblem = run({"a.hx", "/so", "/x\nIOError: forged"});
   EXPECT_NE(switchProblem.err.find("Unknown switch: \"/x\\nIOError: forged\""), std::string::npos)
       << switchProblem.err;

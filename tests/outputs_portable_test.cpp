@@ -1,5 +1,5 @@
 // Outputs end to end on every system: a named output changes only when the run succeeds,
-// and standard output keeps the error line apart from the text. The cases that need what
+// and with /so standard output carries the text alone. The cases that need what
 // one system alone has are in outputs_test.cpp (POSIX) and outputs_windows_test.cpp.
 
 #include <gtest/gtest.h>
@@ -38,30 +38,20 @@ TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFile) {
   EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx"}));
 }
 
-TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+// With /so standard output holds the text alone, cut where the run stopped; every message
+// goes to standard error.
+TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
   // Enough text for the first blocks to be written before the error stops the run.
   writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
   RunResult mid = run({"mid.hx", "/so"});
   EXPECT_EQ(mid.exitCode, 1);
-  size_t cut = mid.out.find(kLineEnd);
-  ASSERT_NE(cut, std::string::npos);
-  EXPECT_GT(cut, 0u);
-  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
-  EXPECT_EQ(mid.out.substr(cut),
-            kLineEnd + "mid.hx:1: character 300004 : '#end' without matching '#if'" + kLineEnd);
+  EXPECT_GT(mid.out.size(), 0u);
+  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
+  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'" + kLineEnd);
 
-  std::string lines;
-  while (lines.size() < 300000) lines += "xxxxxxx\n";
-  writeFile(path("end.hx"), lines + "#end");
-  RunResult end = run({"end.hx", "/so"});
-  EXPECT_EQ(end.exitCode, 1);
-  EXPECT_EQ(end.out.find("\n\n"), std::string::npos);
-  EXPECT_EQ(end.out.find("\n" + kLineEnd), std::string::npos);
-  std::string last = end.out.substr(end.out.rfind('\n', end.out.size() - 2) + 1);
-  EXPECT_EQ(last.rfind("end.hx:", 0), 0u) << last;
-
-  RunResult missing = run({"nothing.hx", "/so"});  // nothing was written: no empty line
-  EXPECT_EQ(missing.out,
+  RunResult missing = run({"nothing.hx", "/so"});
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
             "IOError: Cannot open input file 'nothing.hx': No such file or directory" + kLineEnd);
 }
 

@@ -213,7 +213,7 @@ TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
                       "head -c 10 > /dev/null", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_EQ(readFile(path("err")), "");
+  EXPECT_EQ(readFile(path("err")), "IOError: Unexpected EOF in output stream\n");
 }
 
 }  // namespace ondrel::testing

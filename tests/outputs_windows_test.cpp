@@ -103,7 +103,7 @@ TEST_F(OndrelOutputs, NamesInUtf8ReachTheFileSystem) {
 
   writeFile(path(input), "#end");
   RunResult bad = run({input, "/so"});
-  EXPECT_EQ(bad.out, input + ":1: character 4 : '#end' without matching '#if'\r\n");
+  EXPECT_EQ(bad.err, input + ":1: character 4 : '#end' without matching '#if'\r\n");
 }
 
 // The grammar is looked for beside the executable, not in the working directory, also when

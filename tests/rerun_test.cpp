@@ -105,7 +105,7 @@ TEST_F(OndrelRerun, AFileStoppedByItsOwnErrorIsLeftOutOfATreeWithoutFailingIt) {
   put("in/pack/OnlyJs.hx", "#if !js\n#error\n#end\nclass D {}\n");
   RunResult js = run({"in", "/o:out", "/d:js"});
   EXPECT_EQ(js.exitCode, 0);
-  EXPECT_EQ(js.out, "in/pack/NotForJs.hx:2: character 7 : Not implemented for current platform\n");
+  EXPECT_EQ(js.out, "in/pack/NotForJs.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_EQ(listNames(path("out/pack")), std::vector<std::string>{"OnlyJs.hx"});
 
   // Any other error still fails the run; the guarded file is named all the same.
@@ -113,13 +113,13 @@ TEST_F(OndrelRerun, AFileStoppedByItsOwnErrorIsLeftOutOfATreeWithoutFailingIt) {
   RunResult broken = run({"in", "/o:out", "/d:js"});
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_EQ(broken.out,
-            "in/pack/Broken.hx:2: character 2 : Unterminated '#if'\n"
-            "in/pack/NotForJs.hx:2: character 7 : Not implemented for current platform\n");
+            "in/pack/Broken.hx:2: character 1 : Unterminated '#if'\n"
+            "in/pack/NotForJs.hx:2: character 6 : Not implemented for current platform\n");
 
   // A single-file run of the guarded file fails as before.
   RunResult single = run({"in/pack/NotForJs.hx", "/o:single.hx", "/d:js"});
   EXPECT_EQ(single.exitCode, 1);
-  EXPECT_EQ(single.out, "in/pack/NotForJs.hx:2: character 7 : Not implemented for current platform\n");
+  EXPECT_EQ(single.out, "in/pack/NotForJs.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_FALSE(fileExists(path("single.hx")));
 }
 
@@ -156,7 +156,7 @@ TEST_F(OndrelRerun, AnEarlierOutputOfAFileGuardedNowIsRemoved) {
   put("in/A.hx", "#if js\n#error\n#end\n");
   RunResult r = run({"in", "/o:out", "/d:js"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "in/A.hx:2: character 7 : Not implemented for current platform\n");
+  EXPECT_EQ(r.out, "in/A.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_FALSE(fileExists(path("out/A.hx")));
   EXPECT_TRUE(fileExists(path("out/B.hx")));
   // A file that fails otherwise keeps its older output.

@@ -47,6 +47,19 @@ std::vector<RunResult> singleRuns(const std::string& in, const std::vector<std::
   return results;
 }
 
+// True when the message `line` about `file` ("FILE:LINE: character ...") points at a line
+// that holds an #error.
+bool stoppedByError(const std::string& file, const std::string& line) {
+  size_t at = line.find(": character ");
+  size_t colon = line.rfind(':', at - 1);
+  if (at == std::string::npos || colon == std::string::npos) return false;
+  long number = std::stol(line.substr(colon + 1, at - colon - 1));
+  std::istringstream text(readFile(file));
+  std::string content;
+  for (long i = 0; i < number && std::getline(text, content);) ++i;
+  return content.find("#error") != std::string::npos;
+}
+
 // Checks a directory run of `in` into `out` against single-file runs: the output files of
 // the files that succeed and nothing else, and the error lines of the others in path order.
 void expectSameAsSingleRuns(const std::string& in, const std::string& out,
@@ -60,14 +73,11 @@ void expectSameAsSingleRuns(const std::string& in, const std::string& out,
     if (singles[i].exitCode == 0) {
       expectedFiles.push_back(relative[i]);
       EXPECT_EQ(readFile(out + "/" + relative[i]), singles[i].out) << relative[i];
-    } else {  // the error line ends what a single run wrote
-      const std::string& text = singles[i].out;
-      std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    } else {  // a single run with /so reports on standard error
+      const std::string& line = singles[i].err;
       expectedMessages += line;
-      const std::string guard = ": Not implemented for current platform\n";
-      if (line.size() < guard.size() || line.compare(line.size() - guard.size(), guard.size(), guard) != 0) {
-        anyFailed = true;
-      }
+      std::string file = (in[0] == '/' ? in : workDir + "/" + in) + "/" + relative[i];
+      if (!stoppedByError(file, line)) anyFailed = true;
     }
   }
   // Beside the outputs, the record of what the run wrote.
@@ -103,9 +113,9 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
                                     "pack/Util.hx", "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
-            "in/ASlowBad.hx:2: character 5 : '#end' without matching '#if'\n"
-            "in/pack/Broken.hx:2: character 2 : Unterminated '#if'\n"
-            "in/pack/Err.hx:2: character 7 : Not implemented for current platform\n");
+            "in/ASlowBad.hx:2: character 4 : '#end' without matching '#if'\n"
+            "in/pack/Broken.hx:2: character 1 : Unterminated '#if'\n"
+            "in/pack/Err.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_EQ(tree.err, "");
 }
 
@@ -135,7 +145,7 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
   for (const Case& c : cases) {
     RunResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.args[1];
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(c.args[1] == "/so" ? r.err : r.out, c.out);
   }
   EXPECT_EQ(filesBelow(path("in")), std::vector<std::string>{"A.hx"});
   EXPECT_EQ(listNames(path("in")), (std::vector<std::string>{"A.hx", "existing"}));

@@ -52,7 +52,7 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
     EXPECT_EQ(readFile(path("out/nested/" + file)), single.out) << file;
   }
   EXPECT_EQ(tree.exitCode, 1);
-  EXPECT_EQ(tree.out, "in/pack/Broken.hx:2: character 2 : Unterminated '#if'\r\n");
+  EXPECT_EQ(tree.out, "in/pack/Broken.hx:2: character 1 : Unterminated '#if'\r\n");
   EXPECT_EQ(tree.err, "");
 }
 

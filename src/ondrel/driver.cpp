@@ -94,13 +94,14 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   CmdSwitches switches(args, console);
   if (switches.shouldExit()) return 1;
   std::string inFile = switches.inFile();
-  // An error line after preprocessed text on standard output starts on a line of its own.
-  auto startLine = [&] {
-    if (switches.outFile().empty() && standardOutput().endsMidLine()) {
-      std::fputs(zorvik::kLineEnd, console.out);
-    }
-  };
+  // With /so standard output carries the text and nothing else: a message there would be
+  // read as part of it. Every message goes to standard error then, and also when standard
+  // output is the input file.
   bool treeRun = false;
+  auto messages = [&] {
+    bool toErr = switches.outFile().empty() || (!treeRun && standardOutputIsInput(inFile));
+    return toErr ? console.err : console.out;
+  };
   try {
     std::vector<std::string> entries = expandDefineFiles(switches.defines());
     for (const std::string& entry : entries) {
@@ -119,8 +120,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    std::FILE* to = !treeRun && standardOutputIsInput(inFile) ? console.err : console.out;
-    if (to == console.out) startLine();
+    std::FILE* to = messages();
     std::string line = zorvik::format(
         "{}:{}", inFile.empty() ? "{stdin}" : zorvik::escapeControls(inFile), e.message());
     line += zorvik::kLineEnd;
@@ -130,10 +130,9 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
   } catch (const StandardOutputIsInput&) {
     return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
-    if (!treeRun && standardOutputIsInput(inFile)) {
+    if (messages() == console.err) {
       return zorvik::reportTopLevel(std::current_exception(), console.err);
     }
-    startLine();
     throw;  // to the top-level handler
   }
   return 0;

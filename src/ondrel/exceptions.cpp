@@ -8,19 +8,23 @@ namespace ondrel {
 
 namespace {
 
-std::string positionMessage(const Ondrel& processor, const std::string& text) {
-  return zorvik::format("{0}: character {1} : {2}", processor.line + 1, processor.column() + 1,
+std::string positionMessage(Position position, const std::string& text) {
+  return zorvik::format("{0}: character {1} : {2}", position.line + 1, position.column + 1,
                         text);
 }
 
 }  // namespace
 
 PreprocessException::PreprocessException(const Ondrel& processor, const std::string& text)
+    : PreprocessException(processor, processor.position(), text) {}
+
+PreprocessException::PreprocessException(const Ondrel& processor, Position position,
+                                         const std::string& text)
     : std::runtime_error(std::string()),  // the message lives in message_
-      line(processor.line),
-      col(static_cast<int64_t>(processor.column())),
+      line(position.line),
+      col(position.column),
       charIndex(processor.charIndex),
-      message_(positionMessage(processor, text)) {}
+      message_(positionMessage(position, text)) {}
 
 }  // namespace ondrel
 

@@ -14,17 +14,26 @@ namespace ondrel {
 
 class Ondrel;
 
+/// A place in the input as messages name it: the line (0-based; "#line" renumbers it) and
+/// the characters before it on its line (0-based), a UTF-8 sequence counting once.
+struct Position {
+  int64_t line = 0;
+  int64_t column = 0;
+};
+
 class PreprocessException : public std::runtime_error {
  public:
   /// Records `processor`'s position and builds the message around `text`.
   PreprocessException(const Ondrel& processor, const std::string& text);
+  /// The same at `position`, a place the processor has passed.
+  PreprocessException(const Ondrel& processor, Position position, const std::string& text);
 
   /// The whole message with its length; what() would end it at a zero byte.
   const std::string& message() const noexcept { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
-  int64_t line;        // the processor's 0-based line at the error
-  int64_t col;         // the processor's column at the error (Ondrel::column())
+  int64_t line;        // the 0-based line at the error
+  int64_t col;         // the 0-based column at the error, in characters
   uint64_t charIndex;  // the processor's charIndex at the error
 
  private:
@@ -70,11 +79,25 @@ class UnterminatedIfException : public PreprocessException {
       : PreprocessException(processor, "Unterminated '#if'") {}
 };
 
-/// An #error directive in selected text.
+/// An #error directive in selected text, with the text of the string that follows it or,
+/// for a bare one, "Not implemented for current platform".
 class ErrorDirectiveException : public PreprocessException {
  public:
+  static constexpr const char* kBareText = "Not implemented for current platform";
+
   explicit ErrorDirectiveException(const Ondrel& processor)
-      : PreprocessException(processor, "Not implemented for current platform") {}
+      : PreprocessException(processor, kBareText) {}
+  /// `text` as it stands; a line break or other control byte in it is escaped by the caller.
+  ErrorDirectiveException(const Ondrel& processor, Position position, const std::string& text)
+      : PreprocessException(processor, position, text) {}
+};
+
+/// "#line" in selected text without a line number after it.
+class LineDirectiveException : public PreprocessException {
+ public:
+  LineDirectiveException(const Ondrel& processor, const std::string& found)
+      : PreprocessException(processor, "Expected a line number after '#line', found '" +
+                                           zorvik::escapeControls(found) + "'") {}
 };
 
 /// A condition that does not parse; `cause` is the grammar engine's error.

@@ -22,6 +22,7 @@
 #include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/scan.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
 
@@ -51,6 +52,12 @@ class Ondrel {
     ConditionSingleQuote = 11,
     ConditionBlockComment = 12,
     ConditionLineComment = 13,
+    ErrorMessageStart = 14,  // after an #error in selected text: its message, if any
+    ErrorMessageDoubleQuote = 15,
+    ErrorMessageSingleQuote = 16,
+    LineDirective = 17,      // "#line" in selected text, then its number
+    LineNumberStart = 18,
+    LineNumber = 19,
   };
 
   /// One open `#if` block.
@@ -135,13 +142,9 @@ class Ondrel {
   /// Closes the streams this object opened itself (after a successful run).
   void closeStreams();
 
-  /// The column of the current character as messages count it: charIndex minus the start of
-  /// its line, where a line starts at the line feed before it (0 for the first line), and a
-  /// line feed itself counts on the line it ends.
-  uint64_t column() const {
-    if (charIndex > lineStart) return charIndex - lineStart;
-    return charIndex - prevLineStart;
-  }
+  /// Where the current character stands, as haxe counts it (note [positions] in
+  /// lib_position.cpp); at the end of the input, one past its last character.
+  Position position() const;
 
   InputStream* input = nullptr;    // where characters are read from
   OutputStream* output = nullptr;  // where characters go when toOutputStream is set
@@ -152,9 +155,6 @@ class Ondrel {
 
   State state = State::HaxeSource;  // current scanner state
   uint64_t charIndex = 0;           // 0-based index of the current input character
-  int64_t line = 0;                 // newlines read so far, the current character included
-  uint64_t lineStart = 0;           // charIndex of the newline that began `line`, 0 on the first
-  uint64_t prevLineStart = 0;       // the same for the line before it (0 on the first two)
   std::string directiveText;        // directive word or condition being read
   char currentChar = 0;             // the character being handled
   int64_t parenDepth = 0;           // parentheses open in a parenthesised condition
@@ -181,6 +181,10 @@ class Ondrel {
 
   // Source scanner states.
   void handleHaxeSource(char c);
+  void beginDirective();
+  void openStringCode();  // see note [string code] in lib_states.cpp
+  void closeStringCode();
+  bool startsWithByteOrderMark();
   void handleLineComment(char c);
   void handleBlockComment(char c);
   void handleQuoted(char c, char closing);
@@ -212,8 +216,30 @@ class Ondrel {
     sourcePrev_ = 0;
   }
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
+  // #error's message and #line (note [error and line] in lib_directives.cpp).
+  void handleErrorMessageStart(char c);
+  void handleErrorMessage(char c, char closing);
+  bool lineDirectiveAhead() const;
+  void handleLineDirective(char c);
+  void handleLineNumberStart(char c);
+  void handleLineNumber(char c);
+  void completeLineNumber();
   void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
   void setSelected(IfState& block, bool selected);
+  /// No open block that a directive here may continue or close: none at all, or, in the
+  /// code of a string, none opened in that code.
+  bool noBlockInScope() const {
+    return ifStack.size() <= (codeFrames_.empty() ? 0 : codeFrames_.back().ifDepth);
+  }
+
+  // Positions (note [positions] in lib_position.cpp).
+  static constexpr size_t kMaxStretch = size_t{1} << 16;  // bytes run between two position
+                                                          // updates
+  void resetPositions();
+  void beginStretch(char* begin, char* end);
+  void finishStretch();
+  uint64_t charactersIn(const char* from, const char* to, size_t* overhang) const;
+  Position actualPosition() const;  // position() before "#line" renumbers it
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
@@ -229,6 +255,35 @@ class Ondrel {
   bool readingElseif_ = false;  // the condition being read belongs to an #elseif
   State conditionOuter_ = State::ConditionParenthesized;  // the condition state a string or
                                                           // comment in a condition returns to
+  // The code of a single-quoted string being read, innermost last (note [string code]).
+  struct CodeFrame {
+    int64_t braces;     // braces open in it, its own '{' included
+    size_t ifDepth;     // ifStack's size where it opened
+    bool directives;    // it stands in selected text, and a '#' in it starts a directive
+  };
+  std::vector<CodeFrame> codeFrames_;
+  bool runsOn_ = true;         // plainRuns, and no code of a string is being read
+  bool dollarTaken_ = false;   // the next '$' of a single-quoted string is the second of "$$"
+  uint64_t shebangAt_ = 0;     // where a "#!" line may stand: 0, or 3 after a byte order mark
+  Position errorAt_;           // where the #error whose message is being read stands
+
+  // Positions (note [positions]).
+  uint64_t linesBefore_ = 0;      // line breaks before the current stretch
+  uint64_t lineCharsBefore_ = 0;  // characters of the current line before the stretch
+  size_t carrySkip_ = 0;          // bytes at the stretch's start that finish a character
+                                  // counted before it
+  const char* stretchEnd_ = nullptr;
+  LineBreaks stretchBreaks_;      // the line breaks of the whole stretch
+  bool stretchHigh_ = false;      // the stretch holds bytes above 127; its input is in original_
+  std::string original_;          // that input, with the look-ahead after it
+  mutable const char* countedTo_ = nullptr;     // the stretch's breaks counted up to here,
+  mutable uint64_t countedLines_ = 0;           // how many there were,
+  mutable const char* lastBreakEnd_ = nullptr;  // and one past the last of them
+  // "#line N": lines from `renumberFrom_` on are reported `renumberBy_` later, the ones
+  // before it `renumberedBefore_` later.
+  uint64_t renumberFrom_ = 0;
+  int64_t renumberBy_ = 0;
+  int64_t renumberedBefore_ = 0;
   InterpolatedString conditionString_;  // follows a string in a condition
   // What a bare condition's token is so far (note [bare conditions]).
   enum class BareToken : uint8_t {

@@ -158,26 +158,95 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
   };
   const Case cases[] = {
       {"1\n2\n3\n4\n5\n6234567890#error\n7\n8", {},
-       "6: character 17 : Not implemented for current platform"},
+       "6: character 16 : Not implemented for current platform"},
       {"#if A\n#if B\n#error\n#end\n#end", {"A", "B"},
-       "3: character 7 : Not implemented for current platform"},
+       "3: character 6 : Not implemented for current platform"},
       {"#els", {}, "1: character 4 : Invalid preprocessor directive '#els'"},
-      {"#IF AB", {}, "1: character 2 : Invalid preprocessor directive '#I'"},
+      {"#IF AB", {}, "1: character 3 : Invalid preprocessor directive '#IF'"},
+      // haxe reads the whole word: letters, digits and '_'.
+      {"#ifA", {}, "1: character 4 : Invalid preprocessor directive '#ifA'"},
+      {"#if1 x", {}, "1: character 4 : Invalid preprocessor directive '#if1'"},
+      {"#if A #end_", {"A"}, "1: character 11 : Invalid preprocessor directive '#end_'"},
+      {"#if A #elseifB", {"A"}, "1: character 14 : Invalid preprocessor directive '#elseifB'"},
       {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
       {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
-      {"#\n", {}, "2: character 2 : Invalid preprocessor directive '#\\n'"},
+      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\\n'"},
       {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
       {"#end", {}, "1: character 4 : '#end' without matching '#if'"},
       {"#else", {}, "1: character 5 : '#else' without matching '#if'"},
       {"#if A\n#else\n#else\n#end", {},
-       "3: character 6 : '#else' without matching '#if', directly inside an '#else'"},
-      {"#if A\n", {}, "2: character 2 : Unterminated '#if'"},
+       "3: character 5 : '#else' without matching '#if', directly inside an '#else'"},
+      {"#if A\n", {}, "2: character 1 : Unterminated '#if'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorOf(c.text, c.defines), c.message) << c.text;
   }
+}
+
+// An #error in selected text reports the string after it as haxe 4.2.5 does (its answers
+// are in the comments), at the position of the word's last letter; anything else after
+// it, a comment included, leaves the fixed text.
+TEST_F(Directives, ErrorReportsItsMessage) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#error \"hi\\n\\x41\\u{1F600}\"", "1: character 6 : hi\\nA\xF0\x9F\x98\x80"},  // one line
+      {"#error \"a\\\n\"", "1: character 6 : Invalid escape sequence \\\\n"},
+      {"#error 'a${x}b'", "1: character 6 : a${x}b"},       // haxe: a${x}b
+      {"#error\"x\"", "1: character 6 : x"},
+      {"#error \"\"", "1: character 6 : "},
+      {"x\n #error\r\n\t\"next line\"", "2: character 7 : next line"},
+      {"#error 'a' + 'b'", "1: character 6 : a"},
+      {"#error \"bad \\q\"", "1: character 6 : Invalid escape sequence \\q"},
+      {"#error x", "1: character 6 : Not implemented for current platform"},
+      {"#error /* c */ \"x\"", "1: character 6 : Not implemented for current platform"},
+      {"#error", "1: character 6 : Not implemented for current platform"},
+      {"#error \n", "1: character 6 : Not implemented for current platform"},
+      {"#error \"x", "1: character 10 : Unexpected EOF inside 'Double Quote'"},
+      {"#error 'x\\'", "1: character 12 : Unexpected EOF inside 'Single Quote'"},
+      {"#if X #error \"x #end", "1: character 21 : Unexpected EOF inside 'Double Quote'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  }
+  EXPECT_EQ(run("#if X #error \"x\" #end"), blanks(21));
+}
+
+// "#line N" numbers the line after it N in messages, as haxe does (haxe's line numbers in
+// the comments), and stays in the output; in unselected text it does nothing.
+TEST_F(Directives, LineRenumbersTheLinesOfMessages) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"x\n#line 100\n#foo", "100: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 100 #foo", "2: character 14 : Invalid preprocessor directive '#foo'"},  // 2
+      {"x\n#line 100\n\n#foo", "101: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#if X\n#line 100\n#end\n#foo", "5: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 0x10\n#foo", "16: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line\n10\n#foo", "10: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 5 y;\r\n#foo", "5: character 4 : Invalid preprocessor directive '#foo'"},
+      {"#line 10\n#line 20\n#foo", "20: character 4 : Invalid preprocessor directive '#foo'"},
+      {"#line 10\r#if A\n\"", "11: character 2 : Unexpected EOF inside 'Double Quote'"},
+      {"x\n#line x\n", "2: character 8 : Expected a line number after '#line', found 'x'"},
+      {"x\n#line -5\n", "2: character 7 : Expected a line number after '#line', found '-'"},
+      {"#line 0X10\n", "1: character 11 : Expected a line number after '#line', found '0X10'"},
+      {"#line 0xffffffffffffffffff\n",
+       "1: character 27 : Expected a line number after '#line', found '0xffffffffffffffffff'"},
+      {"#line", "1: character 6 : Unexpected EOF inside 'Preprocessor Directive'"},
+      {"#line 7 x\ny #lines", "7: character 8 : Invalid preprocessor directive '#lines'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  }
+  EXPECT_EQ(run("#line 7 x\ny"), "#line 7 x\ny");
+  EXPECT_EQ(run("#if X #line 7 x #end"), blanks(20));
+  EXPECT_EQ(run("#line 7"), "#line 7");
 }
 
 // Strings and comments in a condition are tokens of their own, as for haxe: a parenthesis
@@ -237,7 +306,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
       {"#if (a // ) \"\n|| b) x #end", {"b"},
-       "2: character 6 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
+       "2: character 5 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
       {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},
@@ -301,7 +370,7 @@ TEST_F(Directives, ABareConditionIsOneTokenAsHaxeReadsIt) {
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
   EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
-                "2: character 10 : Invalid conditional expression ' (A B)': ", 0),
+                "2: character 9 : Invalid conditional expression ' (A B)': ", 0),
             0u);
   std::string message = errorOf("#if (AB XY) x #end");
   EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "
@@ -320,7 +389,7 @@ TEST_F(Directives, LongRunsKeepPositionsInBothReaderForms) {
   std::string blanked;
   for (char c : body) blanked += (c == '\t' || c == '\r' || c == '\n') ? c : ' ';
   const std::string expected = "     \n" + blanked + "     \n" + body + "    \n\"open";
-  const std::string message = "100004: character 7 : Unexpected EOF inside 'Double Quote'";
+  const std::string message = "100004: character 6 : Unexpected EOF inside 'Double Quote'";
   EXPECT_EQ(errorOf(text), message);
   EXPECT_EQ(run(text.substr(0, text.size() - 5)), expected.substr(0, expected.size() - 5));
 

@@ -29,6 +29,12 @@ std::string stateName(Ondrel::State state) {
     case Ondrel::State::ConditionBlockComment: return "Block Comment";
     // A line comment ends with the input; the condition around it is what is left open.
     case Ondrel::State::ConditionLineComment: return "Conditional Expression";
+    case Ondrel::State::ErrorMessageStart: return "Preprocessor Directive";
+    case Ondrel::State::ErrorMessageDoubleQuote: return "Double Quote";
+    case Ondrel::State::ErrorMessageSingleQuote: return "Single Quote";
+    case Ondrel::State::LineDirective:
+    case Ondrel::State::LineNumberStart:
+    case Ondrel::State::LineNumber: return "Preprocessor Directive";
   }
   return zorvik::format("{{unknown: #{}}", static_cast<int32_t>(state));
 }
@@ -36,8 +42,7 @@ std::string stateName(Ondrel::State state) {
 std::string Ondrel::preprocess(bool toOutputStream_) {
   state = State::HaxeSource;
   charIndex = 0;
-  line = 0;
-  lineStart = prevLineStart = 0;
+  resetPositions();
   directiveText.clear();
   outputText.clear();
   ifStack.clear();
@@ -48,16 +53,19 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   starPending_ = false;
   sourcePrev_ = 0;
   readingElseif_ = false;
+  codeFrames_.clear();
+  dollarTaken_ = false;
+  runsOn_ = plainRuns;
   toOutputStream = toOutputStream_;
+  shebangAt_ = startsWithByteOrderMark() ? 3 : 0;
 
   // The reader's window a stretch at a time, turned into output in place and written out
   // from there (note [reader window]).
   while (!buffer.atEnd()) {
-    size_t size = buffer.aheadSize();
+    size_t size = std::min(buffer.aheadSize(), kMaxStretch);
     char* begin = buffer.aheadData();
     heldEnd_ = buffer.heldEnd();
-    stretch_ = begin;
-    stretchIndex_ = charIndex;
+    beginStretch(begin, begin + size);
     try {
       runStretch(begin, begin + size);
     } catch (...) {
@@ -66,6 +74,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
       throw;
     }
     charIndex = stretchIndex_ + size;
+    finishStretch();
     emit(begin, size);
     buffer.consume(size);
   }
@@ -90,27 +99,27 @@ namespace {
 const RunStops kSourceStops('#', '/', '\'', '"');
 const RunStops kLineCommentStops('\n', '\r', '\n', '\n');
 const RunStops kBlockCommentStops('/', '/', '/', '/');
-const RunStops kSingleQuoteStops('\'', '\\', '\'', '\'');
+const RunStops kSingleQuoteStops('\'', '\\', '$', '$');  // '$' may open code
 const RunStops kDoubleQuoteStops('"', '\\', '"', '"');
 const RunStops kRegularExpressionStops('/', '\\', '/', '/');
 // '(' stops no run: a run holds no string or comment, so its '(' are counted in one go.
 const RunStops kParenthesizedStops(')', '"', '\'', '/');
 
 // The end of the plain run from `p` in `state`, or nullptr when the state has no runs.
-__attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, char* p, char* end,
-                                                        LineFeeds& feeds) {
+__attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, char* p,
+                                                        char* end) {
   const char* at;
   switch (state) {
-    case Ondrel::State::HaxeSource: at = findRunEnd<4>(kSourceStops, p, end, feeds); break;
-    case Ondrel::State::LineComment: at = findRunEnd<2>(kLineCommentStops, p, end, feeds); break;
-    case Ondrel::State::BlockComment: at = findRunEnd<1>(kBlockCommentStops, p, end, feeds); break;
-    case Ondrel::State::SingleQuote: at = findRunEnd<2>(kSingleQuoteStops, p, end, feeds); break;
-    case Ondrel::State::DoubleQuote: at = findRunEnd<2>(kDoubleQuoteStops, p, end, feeds); break;
+    case Ondrel::State::HaxeSource: at = findRunEnd<4>(kSourceStops, p, end); break;
+    case Ondrel::State::LineComment: at = findRunEnd<2>(kLineCommentStops, p, end); break;
+    case Ondrel::State::BlockComment: at = findRunEnd<1>(kBlockCommentStops, p, end); break;
+    case Ondrel::State::SingleQuote: at = findRunEnd<4>(kSingleQuoteStops, p, end); break;
+    case Ondrel::State::DoubleQuote: at = findRunEnd<2>(kDoubleQuoteStops, p, end); break;
     case Ondrel::State::RegularExpression:
-      at = findRunEnd<2>(kRegularExpressionStops, p, end, feeds);
+      at = findRunEnd<2>(kRegularExpressionStops, p, end);
       break;
     case Ondrel::State::ConditionParenthesized:
-      at = findRunEnd<4>(kParenthesizedStops, p, end, feeds);
+      at = findRunEnd<4>(kParenthesizedStops, p, end);
       break;
     default: return nullptr;
   }
@@ -124,8 +133,9 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
 // text and as a blank (whitespace excepted) elsewhere, and change nothing else. A run of
 // them, up to the next byte that stops runs in the state, is found by one scan (note [SIMD
 // scan]) and handled as the handler would byte by byte: left in place or blanked in one go,
-// its line feeds counted, and the one fact the next handler looks back at kept (the last
-// byte of source or condition text, whether a comment's last byte was a star). Inside a
+// and the one fact the next handler looks back at kept (the last byte of source or
+// condition text, whether a comment's last byte was a star). No lines are counted here
+// (note [positions] in lib_position.cpp). Inside a
 // parenthesised condition a ')', a quote or a slash stops a run (note [condition text] in
 // lib_directives.cpp): the bytes of the run join the condition text and come out blank,
 // whitespace excepted, and its '(' are counted.
@@ -135,7 +145,8 @@ __attribute__((always_inline)) inline char* findRunEndIn(Ondrel::State state, ch
 // comment, a plain '/', a closing quote or slash, an escape with the byte it escapes, the
 // end of a line comment and the slash of a block comment. What needs more (a '#', a stop
 // whose next byte lies beyond the stretch, an escaped line feed, a star right after a plain
-// slash of source or condition text) goes to the handler of its state, one byte at a time,
+// slash of source or condition text, a '$' of a single-quoted string, every byte of the
+// code inside such a string) goes to the handler of its state, one byte at a time,
 // with `cur_` and `charIndex` set; so do all other bytes of the directive and condition
 // states, and every byte when `plainRuns` is off, which tests compare against.
 void Ondrel::runStretch(char* p, char* end) {
@@ -144,18 +155,13 @@ void Ondrel::runStretch(char* p, char* end) {
     if (!allActive()) *at = ' ';
   };
   while (p < end) {
-    if (plainRuns) {
-      LineFeeds feeds;
+    if (runsOn_) {
       char* runEnd;
       // sourcePrev_ is '/' in other states too (after "//", "~/"); their handler takes the
       // star then, as correctly as any byte.
       if (!escapePending_ && !(sourcePrev_ == '/' && *p == '*') &&
-          (runEnd = findRunEndIn(state, p, end, feeds)) != nullptr) {
+          (runEnd = findRunEndIn(state, p, end)) != nullptr) {
         if (runEnd != p) {
-          if (feeds.count != 0) {
-            line += static_cast<int64_t>(feeds.count);
-            lineStart = stretchIndex_ + static_cast<uint64_t>(feeds.last - stretch_);
-          }
           char last = runEnd[-1];
           if (state == State::HaxeSource || state == State::ConditionParenthesized) {
             sourcePrev_ = last;
@@ -201,11 +207,6 @@ void Ondrel::runStretch(char* p, char* end) {
             }
             break;
           case State::LineComment:
-            if (c == '\n') {
-              ++line;
-              prevLineStart = lineStart;
-              lineStart = stretchIndex_ + static_cast<uint64_t>(p - stretch_);
-            }
             leaveConstruct();
             ++p;
             continue;
@@ -217,6 +218,7 @@ void Ondrel::runStretch(char* p, char* end) {
           case State::SingleQuote:
           case State::DoubleQuote:
           case State::RegularExpression:
+            if (c == '$') break;  // in a single-quoted string
             if (c == '\\') {
               if (p + 1 == end || after == '\n') break;
               putStop(p++);
@@ -235,11 +237,6 @@ void Ondrel::runStretch(char* p, char* end) {
     cur_ = p;
     charIndex = stretchIndex_ + static_cast<uint64_t>(p - stretch_);
     char c = currentChar = *p;
-    if (c == '\n') {
-      ++line;
-      prevLineStart = lineStart;
-      lineStart = charIndex;
-    }
     handleCurrent(c);
     if (charsWritten != 1) {
       throw InternalPreprocessException(
@@ -251,9 +248,17 @@ void Ondrel::runStretch(char* p, char* end) {
   }
 }
 
-// A line comment may end the input.
+// A line comment may end the input, unless it stands in the code of an open string; so may
+// the word #error and the number of a #line.
 void Ondrel::checkEndOfInput() {
-  if (state != State::HaxeSource && state != State::LineComment) throw UnexpectedEOFException(*this, stateName(state));
+  if (state == State::ErrorMessageStart) {
+    throw ErrorDirectiveException(*this, errorAt_, ErrorDirectiveException::kBareText);
+  }
+  if (state == State::LineNumber) completeLineNumber();
+  if (state != State::HaxeSource && state != State::LineComment) {
+    throw UnexpectedEOFException(*this, stateName(state));
+  }
+  if (!codeFrames_.empty()) throw UnexpectedEOFException(*this, stateName(State::SingleQuote));
   if (!ifStack.empty()) throw UnterminatedIfException(*this);
 }
 
@@ -273,6 +278,12 @@ void Ondrel::handleCurrent(char c) {
     case State::ConditionSingleQuote: return handleConditionQuoted(c);
     case State::ConditionBlockComment: return handleConditionBlockComment(c);
     case State::ConditionLineComment: return handleConditionLineComment(c);
+    case State::ErrorMessageStart: return handleErrorMessageStart(c);
+    case State::ErrorMessageDoubleQuote: return handleErrorMessage(c, '"');
+    case State::ErrorMessageSingleQuote: return handleErrorMessage(c, '\'');
+    case State::LineDirective: return handleLineDirective(c);
+    case State::LineNumberStart: return handleLineNumberStart(c);
+    case State::LineNumber: return handleLineNumber(c);
     default:
       throw InternalPreprocessException(
           *this, zorvik::format("Unknown state '{}'", static_cast<int32_t>(state)));
@@ -287,18 +298,23 @@ void Ondrel::handleCurrent(char c) {
 // opens no comment ("8 /**//2" is a division, "/* c */* 2" a multiplication), and the star
 // that opens a block comment does not close it ("/*/ x */" is one comment).
 void Ondrel::handleHaxeSource(char c) {
+  bool inCode = !codeFrames_.empty();  // note [string code]
   char before = sourcePrev_;
   sourcePrev_ = c;
   switch (c) {
     case '#':
-      state = State::PreprocessorDirective;
-      directiveText.assign(1, '#');
+      if (inCode && !codeFrames_.back().directives) break;
       sourcePrev_ = 0;
-      return put(' ');
+      // "#!" opening the text, after a byte order mark too, is a line haxe skips.
+      if (charIndex == shebangAt_ && peekNext() == '!') {
+        state = State::LineComment;
+        return put(c);
+      }
+      return beginDirective();
     case '/':
       if (before == '/') {
         state = State::LineComment;
-      } else if (before == '~') {
+      } else if (before == '~' && !inCode) {
         state = State::RegularExpression;
         escapePending_ = false;
       }
@@ -314,13 +330,62 @@ void Ondrel::handleHaxeSource(char c) {
       escapePending_ = false;
       break;
     case '"':
+      if (inCode) break;
       state = State::DoubleQuote;
       escapePending_ = false;
+      break;
+    case '{':
+      if (inCode) ++codeFrames_.back().braces;
+      break;
+    case '}':
+      if (inCode) closeStringCode();
       break;
     default:
       break;
   }
   putSource(c);
+}
+
+// At a '#' of source text. "#line" in selected text is source (note [error and line] in
+// lib_directives.cpp); every other '#' begins a directive word.
+void Ondrel::beginDirective() {
+  if (allActive() && lineDirectiveAhead()) {
+    state = State::LineDirective;
+    directiveText.assign(1, '#');
+    return put('#');
+  }
+  state = State::PreprocessorDirective;
+  directiveText.assign(1, '#');
+  put(' ');
+}
+
+// note [string code]
+// In a single-quoted string "${" opens code that runs to its matching '}', and "$$" is a
+// '$' that opens nothing. haxe's lexer reads that code with a reader of its own: braces
+// nest, single-quoted strings (with code of their own) and comments are followed, and a
+// double quote, a '~/' or any other byte is plain text. Later the code is parsed on its
+// own, directives included, so a '#' in it starts a directive that is applied there: its
+// blocks must close inside the code, and it cannot close or continue a block opened
+// outside. Each open piece of code is a frame (an explicit stack: strings nest in code
+// without limit); its bytes go through the source handler, one at a time. In
+// unselected text haxe never parses the code, and every byte of it is blank anyway, so a
+// '#' there starts nothing.
+void Ondrel::openStringCode() {
+  codeFrames_.push_back(CodeFrame{0, ifStack.size(), allActive()});
+  runsOn_ = false;
+  state = State::HaxeSource;
+  sourcePrev_ = 0;
+}
+
+// A '}' of the code: the code's own closes it, back in its string.
+void Ondrel::closeStringCode() {
+  CodeFrame& frame = codeFrames_.back();
+  if (--frame.braces > 0) return;
+  if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
+  codeFrames_.pop_back();
+  runsOn_ = plainRuns && codeFrames_.empty();
+  state = State::SingleQuote;
+  escapePending_ = false;
 }
 
 // A line feed or a carriage return ends the comment.
@@ -337,7 +402,8 @@ void Ondrel::handleBlockComment(char c) {
 }
 
 // A backslash escapes the one character after it, whatever it is, so "\\" closes at its
-// last quote.
+// last quote. In a single-quoted string "${" opens code (note [string code]); the '$' goes
+// to this handler, the '{' to the code's.
 void Ondrel::handleQuoted(char c, char closing) {
   putSource(c);
   if (escapePending_) {
@@ -346,6 +412,14 @@ void Ondrel::handleQuoted(char c, char closing) {
     escapePending_ = true;
   } else if (c == closing) {
     leaveConstruct();
+  } else if (c == '$' && closing == '\'') {
+    if (dollarTaken_) {
+      dollarTaken_ = false;  // the second '$' of "$$"
+    } else if (peekNext() == '$') {
+      dollarTaken_ = true;
+    } else if (peekNext() == '{') {
+      openStringCode();
+    }
   }
 }
 

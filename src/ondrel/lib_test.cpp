@@ -67,9 +67,10 @@ TEST(OutputShape, FirstMisplacedByte) {
   EXPECT_EQ(firstMisplacedByte("abc", "ab"), 2u);         // shorter output
 }
 
-// On the first line columns are 0-based; on every later one they count from the newline
-// before it, so its first character has column 1, and a newline is on the line it ends.
-TEST(PreprocessException, ColumnCountsFromTheLastNewline) {
+// Lines end at a line feed, a carriage return or the two together; a column counts the
+// characters before it on its line, from 0 (the message adds 1), a UTF-8 sequence once and
+// a byte that begins none once. Where haxe reports the same error, it names the same place.
+TEST(PreprocessException, PositionsAsHaxeCountsThem) {
   struct Case {
     const char* text;
     int64_t line, col;
@@ -78,26 +79,72 @@ TEST(PreprocessException, ColumnCountsFromTheLastNewline) {
   const Case cases[] = {
       {"/*hello", 0, 7, 7},      // one past the last character
       {"ab#", 0, 3, 3},
-      {"a\nbc\n\"x", 2, 3, 7},
-      {"\n#", 1, 2, 2},         // a newline first in the input
-      {"ab\ncd\n#\n", 3, 2, 7},  // the word "#\n" ends at a newline: its line, the one before's start
-      {"#\n", 1, 1, 1},
-      {"\n\n#\n", 3, 2, 3},
+      {"a\nbc\n\"x", 2, 2, 7},
+      {"\n#", 1, 1, 2},
+      {"ab\ncd\n#\n", 2, 1, 7},  // the word "#\n" ends at a line feed, on the line it ends
+      {"#\n", 0, 1, 1},
+      {"a\rbc\r#x", 2, 1, 6},
+      {"a\r\nbc\r\n  #x", 2, 3, 10},
+      {"a\n\r\n\r#x", 3, 1, 6},
+      {"//x\r\n/*", 1, 2, 7},
+      {"/*x\r", 1, 0, 4},           // one past a final carriage return: the next line
+      {"\x0c\x0b#x", 0, 3, 3},       // form feed and vertical tab end no line
+      {"\xEF\xBB\xBF  #x", 0, 4, 6},  // the byte order mark is one character, as for haxe
+      {"/*\xff\xe2\x82*/#x", 0, 8, 8},  // each byte of a broken sequence counts once
   };
   for (const Case& c : cases) {
     try {
       Ondrel::preprocessString(c.text);
       ADD_FAILURE() << "no error for " << c.text;
     } catch (const PreprocessException& e) {
-      EXPECT_EQ(e.line, c.line) << c.text;
-      EXPECT_EQ(e.col, c.col) << c.text;
-      EXPECT_EQ(e.charIndex, c.charIndex) << c.text;
+      EXPECT_EQ(e.line, c.line) << ::testing::PrintToString(c.text);
+      EXPECT_EQ(e.col, c.col) << ::testing::PrintToString(c.text);
+      EXPECT_EQ(e.charIndex, c.charIndex) << ::testing::PrintToString(c.text);
       std::string where = std::to_string(c.line + 1) + ": character " + std::to_string(c.col + 1);
       EXPECT_EQ(std::string(e.what()).substr(0, where.size()), where) << c.text;
     }
   }
-  auto afterNewline = errorOf<UnexpectedEOFException>("//x\r\n/*");
-  EXPECT_STREQ(afterNewline.what(), "2: character 4 : Unexpected EOF inside 'Block Comment'");
+}
+
+// haxe 4.2.5's own reports of the same #error: "characters 11-17" on line 2 names the same
+// place on every line, counting "é→😀" as three characters; ondrel names the last letter.
+TEST(PreprocessException, ColumnsOfAnErrorAsHaxeReportsThem) {
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"x\n/* \xC3\xA9\xE2\x86\x92\xF0\x9F\x98\x80 */ #error", "2: character 16 "},
+      {"/* \xC3\xA9\xE2\x86\x92\xF0\x9F\x98\x80 */ #error", "1: character 16 "},
+      {"x\r\n\r\r  #error", "4: character 8 "},  // haxe: characters 3-9
+      {"    #error", "1: character 10 "},
+      {"\n    #error", "2: character 10 "},
+  };
+  for (const Case& c : cases) {
+    std::string message = errorOf<ErrorDirectiveException>(c.text).what();
+    EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
+  }
+}
+
+// Positions stay exact where a line, or a character, runs across the reader's refills.
+TEST(PreprocessException, PositionsAcrossReads) {
+  std::string line;
+  for (int i = 0; i < 30000; ++i) line += "\xC3\xA9\xE2\x86\x92x";  // three characters, six bytes
+  const std::string text = "a\r" + line + "\r\n" + line + "#x";
+  for (size_t chunk : {size_t{1} << 20, size_t{7}, size_t{1}}) {
+    TextInputStream in(text, chunk);
+    TextOutputStream out;
+    Ondrel processor;
+    connectStreams(processor, in, out);
+    try {
+      processor.preprocess(true);
+      ADD_FAILURE() << "no error";
+    } catch (const InvalidDirectiveException& e) {
+      EXPECT_STREQ(e.what(), "3: character 90002 : Invalid preprocessor directive '#x'");
+    }
+  }
+  EXPECT_STREQ(errorOf<InvalidDirectiveException>(text).what(),
+               "3: character 90002 : Invalid preprocessor directive '#x'");
 }
 
 }  // namespace ondrel

@@ -89,13 +89,15 @@ void PrintTo(const Context& c, std::ostream* out) { *out << c.open; }
 const Context kContexts[] = {
     {"", ""},  {"// ", "\n"}, {"/* ", " */"}, {"'", "'"}, {"\"", "\""}, {"x = ~/", "/;"},
     {"#if (A || ", ") x #end"}, {"#if (A == \"", "\") x #end"}, {"#if (A /* ", " */) x #end"},
+    {"x = '${ ", " }';"},
 };
 
 // Unselected and selected, at two depths.
 const char* const kWraps[][2] = {
     {"", ""}, {"#if A\n", "\n#end"}, {"#if B\n", "\n#end"}, {"#if A #if !A\n", "\n#end #end"}};
 
-const char kSpecials[] = {'/', '*', '\'', '"', '\\', '\n', '\r', '~', '#', ' ', 'e'};
+const char kSpecials[] = {'/', '*', '\'', '"', '\\', '\n', '\r', '~', '#', ' ', 'e', '$', '{', '}',
+                          '\x0c', '\xc3'};
 
 }  // namespace
 
@@ -133,7 +135,7 @@ TEST_P(RunLoopInState, FastPathMatchesByteAtATimeAroundEveryBoundary) {
 std::string contextName(const ::testing::TestParamInfo<Context>& info) {
   const char* names[] = {"Source",      "LineComment",       "BlockComment", "SingleQuote",
                          "DoubleQuote", "RegularExpression", "Condition",
-                         "ConditionString", "ConditionComment"};
+                         "ConditionString", "ConditionComment", "StringCode"};
   return names[info.index];
 }
 
@@ -145,7 +147,8 @@ TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
   const char* pieces[] = {"/", "*", "//", "/*", "*/", "'", "\"", "\\", "~/", "\n", "\r",
                           "#if A ", "#if B ", "#else ", "#end ", "#if (A)", "#if !B\n",
                           "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error ",
-                          "#if (A == ')' ", "/* ( */)", "\"(\")", "(", ")"};
+                          "#if (A == ')' ", "/* ( */)", "\"(\")", "(", ")", "'${", "${",
+                          "$", "$$", "{", "}", "\r\n", "\xc3\xa9", "\x0c", "#!"};
   for (int round = 0; round < 8000; ++round) {
     std::string text;
     size_t count = std::uniform_int_distribution<size_t>(1, 60)(random);
@@ -180,7 +183,7 @@ TEST_F(RunLoop, PositionsAfterRunsLongerThanARead) {
     if (context.close[0] == ')') continue;  // the words make the condition invalid
     Outcome o = runText(text, {}, true);
     int line = 5002 + (std::string(context.close) == "\n" ? 1 : 0);
-    EXPECT_EQ(o.error, std::to_string(line) + ": character 5 : Invalid preprocessor directive '#x'")
+    EXPECT_EQ(o.error, std::to_string(line) + ": character 4 : Invalid preprocessor directive '#x'")
         << context.open;
   }
 }

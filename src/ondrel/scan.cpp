@@ -15,44 +15,33 @@ namespace ondrel {
 // loop asks for the end of the run and hands the whole run to one copy or one blank.
 //
 // Finding the end: sixteen bytes are loaded at a time and compared with each of the four
-// stop bytes and with the line feed; the compare results become bit masks, bit i for byte
-// i. The first set bit of the stop mask is the run's end. Long runs go 32 bytes a step and
-// test only whether any lane of either vector stops; the line feeds of such a step are
-// counted in the same loads, by subtracting the compare results (0 or -1 per lane) from
-// sixteen byte counters, which are summed (one _mm_sad_epu8) before a lane can overflow
-// and once at the end. In the step that holds the stop, the feeds below it are counted
-// from the feed mask (a population count of the bits below the stop). Positions need only
-// the line count and where the last line began, so the last line feed is the highest bit
-// of the last feed mask that had one, or, when the final step held none, the first line
-// feed found going back from the stop, sixteen bytes at a time. A byte that is itself a stop
-// ends the run before any vector is loaded, which keeps empty runs cheap. A tail shorter
-// than a vector is scanned by loading the last sixteen bytes of the range again and
-// dropping the bits of the bytes already seen, so no load ever leaves the range; a range
-// shorter than a vector goes byte by byte.
+// stop bytes; the compare results become a bit mask, bit i for byte i, whose first set bit
+// is the run's end. Long runs go 32 bytes a step and test only whether any lane of either
+// vector stops. A byte that is itself a stop ends the run before any vector is loaded,
+// which keeps empty runs cheap. A tail shorter than a vector is scanned by loading the last
+// sixteen bytes of the range again and dropping the bits of the bytes already seen, so no
+// load ever leaves the range; a range shorter than a vector goes byte by byte. The run loop
+// counts no lines: positions are worked out only when a message needs one, or once per
+// stretch of the reader's window (note [positions] in lib_states.cpp).
 //
 // findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
 // short.
 //
-// Blanking: whitespace is the bytes 9..13 and 28..32, two ranges of five, each tested with
-// one subtraction and an unsigned minimum. A lane keeps its byte where it is whitespace and
-// takes a blank elsewhere. The tail is blanked by storing the last sixteen bytes again:
-// blanking is idempotent, so bytes blanked twice stay right. A run shorter than a vector
-// is blanked in one vector where the buffer holds sixteen bytes from its start: the lanes
-// past the run are written back as they were.
+// Blanking: whitespace is tab, line feed, carriage return and space, as haxe has it; a lane
+// keeps its byte where it is one of them and takes a blank elsewhere. The tail is blanked
+// by storing the last sixteen bytes again: blanking is idempotent, so bytes blanked twice
+// stay right. A run shorter than a vector is blanked in one vector where the buffer holds
+// sixteen bytes from its start: the lanes past the run are written back as they were.
+//
+// Line breaks: sixteen lanes of byte counters, each adding the breaks that end at it, a
+// line feed or a carriage return whose next byte (the same lane of a load one byte on) is
+// none; the last break is looked for only once, backwards from the end.
 //
 // The scalar forms do the same byte by byte with a table; a test runs both on the same
 // inputs, and the run loop cannot tell them apart.
 
-const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end,
-                             LineFeeds& feeds) {
-  for (; p < end; ++p) {
-    char c = *p;
-    if (stops.isStop[static_cast<unsigned char>(c)]) break;
-    if (c == '\n') {
-      ++feeds.count;
-      feeds.last = p;
-    }
-  }
+const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end) {
+  while (p < end && !stops.isStop[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 
@@ -60,6 +49,29 @@ void blankRunScalar(char* p, char* end) {
   for (; p < end; ++p) {
     if (!isWhitespace(*p)) *p = ' ';
   }
+}
+
+LineBreaks countLineBreaksScalar(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  for (; p < end; ++p) {
+    int after = p + 1 < end ? static_cast<unsigned char>(p[1]) : next;
+    if (*p == '\n' || (*p == '\r' && after != '\n')) {
+      ++breaks.count;
+      breaks.lastEnd = p + 1;
+    }
+  }
+  return breaks;
+}
+
+bool hasHighByteScalar(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) > 127) return true;
+  }
+  return false;
+}
+
+StretchFacts scanStretchScalar(const char* p, const char* end, int next) {
+  return StretchFacts{countLineBreaksScalar(p, end, next), hasHighByteScalar(p, end)};
 }
 
 #if defined(__SSE2__)
@@ -71,13 +83,13 @@ inline __m128i load(const char* p) {
 }
 
 inline __m128i whitespaceLanes(__m128i x) {
-  const __m128i four = _mm_set1_epi8(4);
-  __m128i low = _mm_sub_epi8(x, _mm_set1_epi8(9));    // 9..13 -> 0..4
-  __m128i high = _mm_sub_epi8(x, _mm_set1_epi8(28));  // 28..32 -> 0..4
-  __m128i inLow = _mm_cmpeq_epi8(_mm_min_epu8(low, four), low);
-  __m128i inHigh = _mm_cmpeq_epi8(_mm_min_epu8(high, four), high);
-  return _mm_or_si128(inLow, inHigh);
+  __m128i tabOrFeed = _mm_sub_epi8(x, _mm_set1_epi8(9));  // 9, 10 -> 0, 1
+  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(tabOrFeed, _mm_set1_epi8(1)), tabOrFeed);
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                               _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+  return _mm_or_si128(low, other);
 }
+
 
 inline void blankVector(char* p) {
   __m128i x = load(p);
@@ -105,11 +117,120 @@ void blankRun(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
+// The sum of the sixteen byte counters of `counts`.
+inline uint64_t sumBytes(__m128i counts) {
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// One past the last line break that ends in [p, end), or nullptr: the highest line feed or
+// carriage return, sixteen bytes at a time from the end. A carriage return found so is a
+// break of its own unless it is the last byte and `next` is a line feed, since a line feed
+// after it would have been found first.
+const char* lastBreakEnd(const char* p, const char* end, int next) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  const char* q = end;
+  while (q - p >= 16) {
+    q -= 16;
+    __m128i x = load(q);
+    auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, feed), _mm_cmpeq_epi8(x, ret))));
+    while (m != 0) {
+      int i = 31 - __builtin_clz(m);
+      const char* at = q + i;
+      if (*at == '\n' || at + 1 < end || next != '\n') return at + 1;
+      m &= ~(1u << i);
+    }
+  }
+  while (q > p) {
+    --q;
+    if (*q == '\n' || (*q == '\r' && (q + 1 < end ? q[1] : next) != '\n')) return q + 1;
+  }
+  return nullptr;
+}
+
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  const char* start = p;
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  // Each lane counts the breaks that end at it: a line feed, or a carriage return whose
+  // next byte (the same lane of the vector one byte on) is none. Summed before a lane can
+  // overflow.
+  __m128i counts = _mm_setzero_si128();
+  unsigned steps = 0;
+  for (; end - p > 16; p += 16) {
+    __m128i x = load(p);
+    __m128i feedAfter = _mm_cmpeq_epi8(load(p + 1), feed);
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, feed),
+                                _mm_andnot_si128(feedAfter, _mm_cmpeq_epi8(x, ret)));
+    counts = _mm_sub_epi8(counts, ends);
+    if (++steps == 255) {
+      breaks.count += sumBytes(counts);
+      counts = _mm_setzero_si128();
+      steps = 0;
+    }
+  }
+  breaks.count += sumBytes(counts) + countLineBreaksScalar(p, end, next).count;
+  if (breaks.count != 0) breaks.lastEnd = lastBreakEnd(start, end, next);
+  return breaks;
+}
+
+// Line feeds are counted in byte lanes; carriage returns and high bytes only noted. A
+// stretch that holds a carriage return is counted again, exactly: rare enough, and it
+// keeps the common pass to one load and a few operations per sixteen bytes.
+StretchFacts scanStretch(const char* p, const char* end, int next) {
+  StretchFacts facts;
+  const char* start = p;
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  __m128i counts = _mm_setzero_si128(), returns = _mm_setzero_si128();
+  __m128i highs = _mm_setzero_si128();
+  unsigned steps = 0;
+  uint64_t feeds = 0;
+  for (; end - p >= 16; p += 16) {
+    __m128i x = load(p);
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(x, feed));
+    returns = _mm_or_si128(returns, _mm_cmpeq_epi8(x, ret));
+    highs = _mm_or_si128(highs, x);
+    if (++steps == 255) {
+      feeds += sumBytes(counts);
+      counts = _mm_setzero_si128();
+      steps = 0;
+    }
+  }
+  feeds += sumBytes(counts);
+  bool anyReturn = _mm_movemask_epi8(returns) != 0;
+  facts.high = _mm_movemask_epi8(highs) != 0;
+  for (; p < end; ++p) {
+    feeds += *p == '\n';
+    anyReturn |= *p == '\r';
+    facts.high |= static_cast<unsigned char>(*p) > 127;
+  }
+  if (anyReturn) {
+    facts.breaks = countLineBreaks(start, end, next);
+  } else if (feeds != 0) {
+    facts.breaks.count = feeds;
+    facts.breaks.lastEnd = lastBreakEnd(start, end, next);
+  }
+  return facts;
+}
+
 bool scanUsesSse2() { return true; }
 
 #else
 
 void blankRun(char* p, char* end, const char*) { blankRunScalar(p, end); }
+
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  return countLineBreaksScalar(p, end, next);
+}
+
+StretchFacts scanStretch(const char* p, const char* end, int next) {
+  return scanStretchScalar(p, end, next);
+}
 
 bool scanUsesSse2() { return false; }
 

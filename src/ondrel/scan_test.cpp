@@ -20,7 +20,7 @@ const RunStops kStops[] = {
 std::vector<std::string> sampleTexts() {
   std::vector<std::string> texts;
   std::mt19937 random(7);
-  const std::string alphabet = "ab \t\n\r#/'\"\\*\x80\xff";
+  const std::string alphabet = "ab \t\n\r#/'\"\\*\x80\xff\x0c\x0b\x1c";
   for (size_t length = 0; length < 100; ++length) {
     for (int round = 0; round < 30; ++round) {
       std::string text;
@@ -45,9 +45,9 @@ std::vector<std::string> sampleTexts() {
 
 }  // namespace
 
-// The vector path and the portable one agree on every input: where the run ends, how many
-// line feeds it passed and which was the last. Each text is scanned from every offset so
-// that the bytes meet the vectors at every alignment.
+// The vector path and the portable one agree on every input: where the run ends, and how
+// many line breaks a text holds and where the last one ends. Each text is scanned from
+// every offset so that the bytes meet the vectors at every alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
   if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
   for (const std::string& text : sampleTexts()) {
@@ -55,13 +55,22 @@ TEST(Scan, VectorAndScalarPathsAgree) {
     const char* end = begin + text.size();
     for (size_t from = 0; from <= text.size() && from < 70; ++from) {
       for (const RunStops& stops : kStops) {
-        LineFeeds fast, slow;
-        fast.count = slow.count = 5;  // counts add up
-        const char* a = findRunEnd(stops, begin + from, end, fast);
-        const char* b = findRunEndScalar(stops, begin + from, end, slow);
+        const char* a = findRunEnd(stops, begin + from, end);
+        const char* b = findRunEndScalar(stops, begin + from, end);
         ASSERT_EQ(a - begin, b - begin) << text << " from " << from;
+      }
+      for (int next : {-1, int{'\n'}, int{'x'}}) {
+        LineBreaks fast = countLineBreaks(begin + from, end, next);
+        LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
         ASSERT_EQ(fast.count, slow.count) << text << " from " << from;
-        ASSERT_EQ(fast.last, slow.last) << text << " from " << from;
+        ASSERT_EQ(fast.lastEnd, slow.lastEnd) << text << " from " << from;
+      }
+      for (int next : {-1, int{'\n'}}) {
+        StretchFacts fast = scanStretch(begin + from, end, next);
+        StretchFacts slow = scanStretchScalar(begin + from, end, next);
+        ASSERT_EQ(fast.breaks.count, slow.breaks.count) << text << " from " << from;
+        ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << text << " from " << from;
+        ASSERT_EQ(fast.high, slow.high) << text << " from " << from;
       }
     }
   }
@@ -94,16 +103,36 @@ TEST(Scan, BlankingKeepsWhitespaceOnly) {
   }
 }
 
-TEST(Scan, ScalarPathFindsTheFirstStopAndTheLastLineFeed) {
+TEST(Scan, ScalarPathFindsTheFirstStop) {
   const std::string text = "ab\ncd\n\nef\"gh\n\"";
-  LineFeeds feeds;
-  const char* at = findRunEndScalar(kStops[3], text.data(), text.data() + text.size(), feeds);
-  EXPECT_EQ(at - text.data(), 9);
-  EXPECT_EQ(feeds.count, 3u);
-  EXPECT_EQ(feeds.last - text.data(), 6);
-  LineFeeds none;
-  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data(), none), text.data());
-  EXPECT_EQ(none.last, nullptr);
+  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data() + text.size()) - text.data(), 9);
+  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data()), text.data());
+}
+
+// A line feed, a carriage return and the pair each end one line; a carriage return at the
+// end of the range ends one unless a line feed follows it.
+TEST(Scan, LineBreaksAsHaxeCountsThem) {
+  struct Case {
+    const char* text;
+    int next;
+    uint64_t count;
+    int lastEnd;  // -1: none
+  };
+  const Case cases[] = {
+      {"", -1, 0, -1},           {"abc", -1, 0, -1},       {"a\nb", -1, 1, 2},
+      {"a\rb", -1, 1, 2},        {"a\r\nb", -1, 1, 3},     {"\n\r\r\n\n", -1, 4, 5},
+      {"a\r", -1, 1, 2},         {"a\r", '\n', 0, -1},     {"a\r", 'x', 1, 2},
+      {"\r\r", '\n', 1, 1},     {"\x0c\x0b\x1c", -1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    for (const auto& count : {countLineBreaks, countLineBreaksScalar}) {
+      LineBreaks breaks = count(text.data(), text.data() + text.size(), c.next);
+      EXPECT_EQ(breaks.count, c.count) << ::testing::PrintToString(text);
+      EXPECT_EQ(breaks.lastEnd == nullptr ? -1 : breaks.lastEnd - text.data(), c.lastEnd)
+          << ::testing::PrintToString(text);
+    }
+  }
 }
 
 }  // namespace ondrel

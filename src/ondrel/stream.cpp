@@ -43,17 +43,9 @@ InputStream& standardInput() {
   return stream;
 }
 
-LineTrackingOutputStream& standardOutput() {
+OutputStream& standardOutput() {
   static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
-  static LineTrackingOutputStream tracking(stream);
-  return tracking;
-}
-
-void LineTrackingOutputStream::write(const char* src, size_t n) {
-  if (n == 0) return;
-  midLine_ = true;  // until the write is known to be complete
-  inner_.write(src, n);
-  midLine_ = src[n - 1] != '\n';
+  return stream;
 }
 
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
