@@ -1,6 +1,7 @@
 #include "ondrel/scan.h"
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,9 +102,7 @@ inline void blankVector(char* p) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
 }
 
-}  // namespace
-
-void blankRun(char* p, char* end, const char* room) {
+void blankRunSse2(char* p, char* end, const char* room) {
   if (end - p < 16) {
     if (room - p < 16) return blankRunScalar(p, end);
     // One vector; the lanes past the run keep their bytes.
@@ -120,7 +119,7 @@ void blankRun(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
-LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+LineBreaks countLineBreaksSse2(const char* p, const char* end, int next) {
   LineBreaks breaks;
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i ret = _mm_set1_epi8('\r');
@@ -142,7 +141,7 @@ LineBreaks countLineBreaks(const char* p, const char* end, int next) {
   return breaks;
 }
 
-bool hasHighByte(const char* p, const char* end) {
+bool hasHighByteSse2(const char* p, const char* end) {
   for (; end - p >= 64; p += 64) {
     __m128i a = _mm_or_si128(load(p), load(p + 16));
     __m128i b = _mm_or_si128(load(p + 32), load(p + 48));
@@ -154,20 +153,83 @@ bool hasHighByte(const char* p, const char* end) {
   return hasHighByteScalar(p, end);
 }
 
-bool scanUsesSse2() { return true; }
+}  // namespace
 
-#else
-
-void blankRun(char* p, char* end, const char*) { blankRunScalar(p, end); }
-
-LineBreaks countLineBreaks(const char* p, const char* end, int next) {
-  return countLineBreaksScalar(p, end, next);
-}
-
-bool hasHighByte(const char* p, const char* end) { return hasHighByteScalar(p, end); }
-
-bool scanUsesSse2() { return false; }
+namespace scan_detail {
+const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, hasHighByteSse2};
+}  // namespace scan_detail
 
 #endif
+
+namespace scan_detail {
+const ScanKernels kScalarKernels{
+    [](char* p, char* end, const char*) { blankRunScalar(p, end); }, countLineBreaksScalar,
+    hasHighByteScalar};
+}  // namespace scan_detail
+
+// note [scan levels]
+// The scans that run over whole stretches have a twin per instruction level: byte by
+// byte, SSE2 (every x86 build here), AVX2 with a population-count instruction (compiled
+// with target attributes, so the build itself needs no AVX2). The level is picked once, at
+// start-up, from what the processor reports; a test holds every level this processor runs
+// against the byte-by-byte one. findRunEnd stays inline and SSE2: the run loop calls it for
+// every run, most runs are short, and an indirect call would cost more than the wider
+// vectors save.
+
+bool scanLevelAvailable(ScanLevel level) {
+  switch (level) {
+    case ScanLevel::Scalar: return true;
+    case ScanLevel::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case ScanLevel::Avx2:
+#if ONDREL_SCAN_AVX2
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+const ScanKernels& scanKernels(ScanLevel level) {
+  switch (level) {
+#if ONDREL_SCAN_AVX2
+    case ScanLevel::Avx2: return scan_detail::kAvx2Kernels;
+#endif
+#if defined(__SSE2__)
+    case ScanLevel::Sse2: return scan_detail::kSse2Kernels;
+#endif
+    default: return scan_detail::kScalarKernels;
+  }
+}
+
+namespace {
+
+ScanLevel bestScanLevel() {
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2}) {
+    if (scanLevelAvailable(level)) return level;
+  }
+  return ScanLevel::Scalar;
+}
+
+const ScanLevel kActiveLevel = bestScanLevel();
+const ScanKernels& kActive = scanKernels(kActiveLevel);
+
+}  // namespace
+
+ScanLevel activeScanLevel() { return kActiveLevel; }
+
+void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, room); }
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  return kActive.countLineBreaks(p, end, next);
+}
+bool hasHighByte(const char* p, const char* end) { return kActive.hasHighByte(p, end); }
+
+bool scanUsesSse2() { return kActiveLevel != ScanLevel::Scalar; }
 
 }  // namespace ondrel

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_kernels.h"
 
 namespace ondrel {
 
@@ -39,13 +40,29 @@ std::vector<std::string> sampleTexts() {
     texts.push_back(text);
     text.back() = '"';
     texts.push_back(text);
+    text[length - 100] = '\xc3';  // a byte above 127 past the first wide vectors
+    text[length - 3] = '\r';
+    texts.push_back(text);
   }
   return texts;
 }
 
 }  // namespace
 
-// The vector path and the portable one agree on every input: where the run ends, and how
+// The levels this processor runs, the vector ones first; the last is the byte-by-byte one.
+std::vector<ScanLevel> levelsHere() {
+  std::vector<ScanLevel> levels;
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
+    if (scanLevelAvailable(level)) levels.push_back(level);
+  }
+  return levels;
+}
+
+const char* levelName(ScanLevel level) {
+  return level == ScanLevel::Avx2 ? "AVX2" : level == ScanLevel::Sse2 ? "SSE2" : "scalar";
+}
+
+// The vector paths and the portable one agree on every input: where the run ends, and how
 // many line breaks a text holds and where the last one ends. Each text is scanned from
 // every offset so that the bytes meet the vectors at every alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
@@ -59,38 +76,50 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         const char* b = findRunEndScalar(stops, begin + from, end);
         ASSERT_EQ(a - begin, b - begin) << text << " from " << from;
       }
-      for (int next : {-1, int{'\n'}, int{'x'}}) {
-        LineBreaks fast = countLineBreaks(begin + from, end, next);
-        LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
-        ASSERT_EQ(fast.count, slow.count) << text << " from " << from;
-        ASSERT_EQ(fast.lastEnd, slow.lastEnd) << text << " from " << from;
+      for (ScanLevel level : levelsHere()) {
+        const ScanKernels& scan = scanKernels(level);
+        for (int next : {-1, int{'\n'}, int{'x'}}) {
+          LineBreaks fast = scan.countLineBreaks(begin + from, end, next);
+          LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
+          ASSERT_EQ(fast.count, slow.count) << levelName(level) << " " << text << " from " << from;
+          ASSERT_EQ(fast.lastEnd, slow.lastEnd) << levelName(level) << " " << text << " from " << from;
+        }
+        ASSERT_EQ(scan.hasHighByte(begin + from, end), hasHighByteScalar(begin + from, end))
+            << levelName(level) << " " << text;
       }
-      ASSERT_EQ(hasHighByte(begin + from, end), hasHighByteScalar(begin + from, end)) << text;
     }
   }
+}
+
+// The program uses the best level the processor has.
+TEST(Scan, TheBestLevelIsPicked) {
+  EXPECT_EQ(activeScanLevel(), levelsHere().front()) << levelName(activeScanLevel());
 }
 
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  for (const std::string& sample : sampleTexts()) {
-    for (const std::string& text : {sample, all + sample}) {
-      for (size_t from = 0; from <= text.size() && from < 40; ++from) {
-        std::string fast = text, slow = text;
-        blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
-        blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
-        ASSERT_EQ(fast, slow) << text << " from " << from;
-        // A run that ends before the buffer does: the bytes after it stay as they were.
-        if (text.size() > 48 || from > 20) continue;
-        for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
-          std::string part = text;
-          blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());
-          ASSERT_EQ(part.substr(0, to), slow.substr(0, to)) << text << " " << from << ".." << to;
-          ASSERT_EQ(part.substr(to), text.substr(to)) << text << " " << from << ".." << to;
-        }
-        for (size_t i = 0; i < text.size(); ++i) {
-          char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
-          ASSERT_EQ(slow[i], want) << i;
+  for (ScanLevel level : levelsHere()) {
+    auto blankRun = scanKernels(level).blankRun;
+    for (const std::string& sample : sampleTexts()) {
+      for (const std::string& text : {sample, all + sample}) {
+        for (size_t from = 0; from <= text.size() && from < 40; ++from) {
+          std::string fast = text, slow = text;
+          blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
+          blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
+          ASSERT_EQ(fast, slow) << levelName(level) << " " << text << " from " << from;
+          // A run that ends before the buffer does: the bytes after it stay as they were.
+          if (text.size() > 48 || from > 20) continue;
+          for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
+            std::string part = text;
+            blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());
+            ASSERT_EQ(part.substr(0, to), slow.substr(0, to)) << text << " " << from << ".." << to;
+            ASSERT_EQ(part.substr(to), text.substr(to)) << text << " " << from << ".." << to;
+          }
+          for (size_t i = 0; i < text.size(); ++i) {
+            char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
+            ASSERT_EQ(slow[i], want) << i;
+          }
         }
       }
     }
@@ -120,7 +149,8 @@ TEST(Scan, LineBreaksAsHaxeCountsThem) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    for (const auto& count : {countLineBreaks, countLineBreaksScalar}) {
+    for (const auto& count : {countLineBreaks, countLineBreaksScalar,
+                              scanKernels(activeScanLevel()).countLineBreaks}) {
       LineBreaks breaks = count(text.data(), text.data() + text.size(), c.next);
       EXPECT_EQ(breaks.count, c.count) << ::testing::PrintToString(text);
       EXPECT_EQ(breaks.lastEnd == nullptr ? -1 : breaks.lastEnd - text.data(), c.lastEnd)

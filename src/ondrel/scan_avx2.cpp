@@ -1,0 +1,90 @@
+// The AVX2 twins of the whole-stretch scans (note [scan levels] in scan.cpp): the SSE2
+// forms with vectors of 32 bytes and a population-count instruction. Every function here
+// carries its target attribute, so nothing else in the program is compiled for AVX2, and
+// they are only called where the processor has it.
+
+#include "ondrel/scan_kernels.h"
+
+#if ONDREL_SCAN_AVX2
+
+#include <immintrin.h>
+
+#define ONDREL_AVX2 __attribute__((target("avx2,popcnt")))
+
+namespace ondrel {
+
+namespace {
+
+ONDREL_AVX2 inline __m256i load(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+ONDREL_AVX2 inline uint32_t maskOf(__m256i lanes) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+// Tab, line feed, carriage return and space: haxe's whitespace.
+ONDREL_AVX2 inline __m256i whitespaceLanes(__m256i x) {
+  __m256i tabOrFeed = _mm256_sub_epi8(x, _mm256_set1_epi8(9));  // 9, 10 -> 0, 1
+  __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(tabOrFeed, _mm256_set1_epi8(1)), tabOrFeed);
+  __m256i other = _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')),
+                                  _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')));
+  return _mm256_or_si256(low, other);
+}
+
+ONDREL_AVX2 inline void blankVector(char* p) {
+  __m256i x = load(p);
+  __m256i out = _mm256_blendv_epi8(_mm256_set1_epi8(' '), x, whitespaceLanes(x));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+}
+
+// As the SSE2 form: the tail is blanked by storing the last 32 bytes again (blanking is
+// idempotent); a run shorter than a vector goes to the SSE2 form, which takes it in one
+// vector where the buffer has room.
+ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
+  if (end - p < 32) return scan_detail::kSse2Kernels.blankRun(p, end, room);
+  char* last = end - 32;
+  for (; p < last; p += 32) blankVector(p);
+  blankVector(last);
+}
+
+ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const __m256i ret = _mm256_set1_epi8('\r');
+  for (; end - p >= 32; p += 32) {
+    __m256i x = load(p);
+    uint32_t feeds = maskOf(_mm256_cmpeq_epi8(x, feed));
+    uint32_t returns = maskOf(_mm256_cmpeq_epi8(x, ret));
+    if ((feeds | returns) == 0) continue;
+    int after = end - p > 32 ? static_cast<unsigned char>(p[32]) : next;
+    uint32_t feedAfter = (feeds >> 1) | (after == '\n' ? 0x80000000u : 0u);
+    uint32_t ends = feeds | (returns & ~feedAfter);
+    if (ends == 0) continue;
+    breaks.count += static_cast<uint64_t>(_mm_popcnt_u32(ends));
+    breaks.lastEnd = p + (32 - __builtin_clz(ends));
+  }
+  LineBreaks tail = scan_detail::kSse2Kernels.countLineBreaks(p, end, next);
+  breaks.count += tail.count;
+  if (tail.lastEnd != nullptr) breaks.lastEnd = tail.lastEnd;
+  return breaks;
+}
+
+ONDREL_AVX2 bool hasHighByteAvx2(const char* p, const char* end) {
+  for (; end - p >= 128; p += 128) {
+    __m256i a = _mm256_or_si256(load(p), load(p + 32));
+    __m256i b = _mm256_or_si256(load(p + 64), load(p + 96));
+    if (maskOf(_mm256_or_si256(a, b)) != 0) return true;
+  }
+  return scan_detail::kSse2Kernels.hasHighByte(p, end);
+}
+
+}  // namespace
+
+namespace scan_detail {
+const ScanKernels kAvx2Kernels{blankRunAvx2, countLineBreaksAvx2, hasHighByteAvx2};
+}  // namespace scan_detail
+
+}  // namespace ondrel
+
+#endif
