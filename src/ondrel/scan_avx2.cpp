@@ -48,22 +48,32 @@ ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
+// 64 bytes a step without a branch: the breaks of the step are counted with one population
+// count, and the step that last had one is remembered; where its last break ends is worked
+// out once, at the end. A carriage return is a break unless a line feed follows it, in the
+// next lane or as the first byte of the next step.
 ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int next) {
   LineBreaks breaks;
   const __m256i feed = _mm256_set1_epi8('\n');
   const __m256i ret = _mm256_set1_epi8('\r');
-  for (; end - p >= 32; p += 32) {
-    __m256i x = load(p);
-    uint32_t feeds = maskOf(_mm256_cmpeq_epi8(x, feed));
-    uint32_t returns = maskOf(_mm256_cmpeq_epi8(x, ret));
-    if ((feeds | returns) == 0) continue;
-    int after = end - p > 32 ? static_cast<unsigned char>(p[32]) : next;
-    uint32_t feedAfter = (feeds >> 1) | (after == '\n' ? 0x80000000u : 0u);
-    uint32_t ends = feeds | (returns & ~feedAfter);
-    if (ends == 0) continue;
-    breaks.count += static_cast<uint64_t>(_mm_popcnt_u32(ends));
-    breaks.lastEnd = p + (32 - __builtin_clz(ends));
+  uint64_t count = 0;
+  const char* lastStep = nullptr;
+  uint64_t lastEnds = 0;
+  for (; end - p >= 64; p += 64) {
+    __m256i x = load(p), y = load(p + 32);
+    uint64_t feeds = maskOf(_mm256_cmpeq_epi8(x, feed)) |
+                     static_cast<uint64_t>(maskOf(_mm256_cmpeq_epi8(y, feed))) << 32;
+    uint64_t returns = maskOf(_mm256_cmpeq_epi8(x, ret)) |
+                       static_cast<uint64_t>(maskOf(_mm256_cmpeq_epi8(y, ret))) << 32;
+    int after = end - p > 64 ? static_cast<unsigned char>(p[64]) : next;
+    uint64_t feedAfter = (feeds >> 1) | (static_cast<uint64_t>(after == '\n') << 63);
+    uint64_t ends = feeds | (returns & ~feedAfter);
+    count += static_cast<uint64_t>(__builtin_popcountll(ends));
+    lastStep = ends != 0 ? p : lastStep;
+    lastEnds = ends != 0 ? ends : lastEnds;
   }
+  breaks.count = count;
+  if (lastStep != nullptr) breaks.lastEnd = lastStep + (64 - __builtin_clzll(lastEnds));
   LineBreaks tail = scan_detail::kSse2Kernels.countLineBreaks(p, end, next);
   breaks.count += tail.count;
   if (tail.lastEnd != nullptr) breaks.lastEnd = tail.lastEnd;
