@@ -48,9 +48,9 @@ ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
-// 64 bytes a step without a branch: the breaks of the step are counted with one population
-// count, and the step that last had one is remembered; where its last break ends is worked
-// out once, at the end. A carriage return is a break unless a line feed follows it, in the
+// 64 bytes a step: the breaks of the step are counted with one population count, and the
+// step that last had one is remembered; where its last break ends is worked out once, at
+// the end. Carriage returns cost a branch only in the steps that hold one. A carriage return is a break unless a line feed follows it, in the
 // next lane or as the first byte of the next step.
 ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int next) {
   LineBreaks breaks;
@@ -61,13 +61,16 @@ ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int n
   uint64_t lastEnds = 0;
   for (; end - p >= 64; p += 64) {
     __m256i x = load(p), y = load(p + 32);
-    uint64_t feeds = maskOf(_mm256_cmpeq_epi8(x, feed)) |
-                     static_cast<uint64_t>(maskOf(_mm256_cmpeq_epi8(y, feed))) << 32;
-    uint64_t returns = maskOf(_mm256_cmpeq_epi8(x, ret)) |
-                       static_cast<uint64_t>(maskOf(_mm256_cmpeq_epi8(y, ret))) << 32;
-    int after = end - p > 64 ? static_cast<unsigned char>(p[64]) : next;
-    uint64_t feedAfter = (feeds >> 1) | (static_cast<uint64_t>(after == '\n') << 63);
-    uint64_t ends = feeds | (returns & ~feedAfter);
+    uint64_t ends = maskOf(_mm256_cmpeq_epi8(x, feed)) |
+                    static_cast<uint64_t>(maskOf(_mm256_cmpeq_epi8(y, feed))) << 32;
+    __m256i rx = _mm256_cmpeq_epi8(x, ret), ry = _mm256_cmpeq_epi8(y, ret);
+    __m256i anyReturn = _mm256_or_si256(rx, ry);
+    if (!_mm256_testz_si256(anyReturn, anyReturn)) {  // rare outside Windows files
+      uint64_t returns = maskOf(rx) | static_cast<uint64_t>(maskOf(ry)) << 32;
+      int after = end - p > 64 ? static_cast<unsigned char>(p[64]) : next;
+      uint64_t feedAfter = (ends >> 1) | (static_cast<uint64_t>(after == '\n') << 63);
+      ends |= returns & ~feedAfter;
+    }
     count += static_cast<uint64_t>(__builtin_popcountll(ends));
     lastStep = ends != 0 ? p : lastStep;
     lastEnds = ends != 0 ? ends : lastEnds;
