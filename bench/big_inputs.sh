@@ -31,7 +31,9 @@ measure() {
   local name=$1 want_exit=$2 want_line=$3
   shift 3
   local exit=0
-  /usr/bin/time -v -o "$work/time.txt" "$ondrel" "$@" >"$work/out.txt" 2>&1 || exit=$?
+  /usr/bin/time -v -o "$work/time.txt" "$ondrel" "$@" >"$work/out.txt" 2>"$work/err.txt" || exit=$?
+  # With /so the message is on standard error, after /o: on standard output.
+  if [ -s "$work/err.txt" ]; then cp "$work/err.txt" "$work/out.txt"; fi
   local rss secs
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
   secs=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")

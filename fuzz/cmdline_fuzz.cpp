@@ -3,6 +3,7 @@
 // problem is one line, success means no problem line, and the texts collected by the list
 // switch are exactly what an independent reading of the arguments gives.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,11 +102,13 @@ void fuzzParser(const std::vector<std::string>& args) {
   check(parsed == parser.success());
   check(parsed == problems.empty());
   check(problems.empty() || problems.back() == '\n');
-  // Problem lines quote the argument as typed, line feeds and all, so they are not counted;
-  // their size is bounded by the arguments they quote.
+  // One line per problem: an argument quoted with its line breaks and control bytes escaped
+  // (at most four bytes for one), so at most one line per argument and per missing switch.
   size_t argBytes = 0;
-  for (const std::string& a : args) argBytes += a.size() + 64;
+  for (const std::string& a : args) argBytes += 4 * a.size() + 64;
   check(problems.size() <= argBytes);
+  check(size_t(std::count(problems.begin(), problems.end(), '\n')) <= args.size() + 6);
+  for (char c : problems) check(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
 
   std::vector<std::string> expected;
   std::string value;

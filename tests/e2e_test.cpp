@@ -169,14 +169,20 @@ TEST_F(OndrelCli, AbsolutePathIsTheInput) {
   EXPECT_EQ(r.out, "      a" + std::string(13, ' ') + "\n");
   writeFile(path("bad.hx"), "#end");
   RunResult bad = run({path("bad.hx"), "/so"});
-  EXPECT_EQ(bad.out, path("bad.hx") + ":1: character 4 : '#end' without matching '#if'" + kLineEnd);
+  EXPECT_EQ(bad.err, path("bad.hx") + ":1: character 4 : '#end' without matching '#if'" + kLineEnd);
 }
 
+// With /so the text alone goes to standard output, cut where the run stopped, and the
+// message to standard error; with /o: the message is on standard output.
 TEST_F(OndrelCli, PreprocessingErrorNamesTheInput) {
   RunResult piped = run({"/si", "/so"}, "x\n/*hello");
   EXPECT_EQ(piped.exitCode, 1);
-  EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, "{stdin}:2: character 8 : Unexpected EOF inside 'Block Comment'" + kLineEnd);
+  EXPECT_EQ(piped.err, "{stdin}:2: character 8 : Unexpected EOF inside 'Block Comment'" + kLineEnd);
+  EXPECT_EQ(piped.out.find("character"), std::string::npos);
+  RunResult error = run({"/si", "/so"}, "x\n#error \"Needs -lib hxbit\"\n");
+  EXPECT_EQ(error.exitCode, 1);
+  EXPECT_EQ(error.err, "{stdin}:2: character 6 : Needs -lib hxbit" + kLineEnd);
+  EXPECT_EQ(error.out.find("hxbit"), std::string::npos);
 
   writeFile(path("bad.hx"), "\"open");
   writeFile(path("out.hx"), "old content");
@@ -203,7 +209,8 @@ TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
 
   RunResult directory = run({".", "/so"});
   EXPECT_EQ(directory.exitCode, 1);
-  EXPECT_EQ(directory.out,
+  EXPECT_EQ(directory.out, "");
+  EXPECT_EQ(directory.err,
             "IOError: Input '.' is a directory: name an output directory with /o:, not /so" +
                 kLineEnd);
 }
@@ -255,11 +262,11 @@ TEST_F(OndrelCli, DefinesSelectTheText) {
   }
   RunResult bad = run({"/si", "/so"}, "x\n#if (A B) y #end");
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.out.rfind("{stdin}:2: character 9 : Invalid conditional expression ' (A B)': "
+  EXPECT_EQ(bad.err.rfind("{stdin}:2: character 9 : Invalid conditional expression ' (A B)': "
                           "Parse error: LALR state #",
                           0),
             0u)
-      << bad.out;
+      << bad.err;
 }
 
 TEST_F(OndrelCli, DefinesFromFiles) {
@@ -274,10 +281,10 @@ TEST_F(OndrelCli, DefinesFromFiles) {
 
   RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.out,
+  EXPECT_EQ(missing.err,
             "IOError: Cannot open file \"nothing.txt\": No such file or directory" + kLineEnd);
   RunResult directory = run({"a.hx", "/so", "/d:@."});
-  EXPECT_EQ(directory.out, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
+  EXPECT_EQ(directory.err, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
 }
 
 TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {

@@ -147,12 +147,47 @@ const char* const kLexicalProgram =
     "        /* a form feed \x0c, a vertical tab \x0b, \x1c and \x1f */ trace('${ #if (a $ b) }');\n"
     "        #end\n"
     "        #if !A trace(\"not A\"); #end\r"
+    "        #line 200\n"
+    "        trace(\"renumbered\");\n"
     "        trace(\"end\");\n"
     "    }\n"
     "}\n";
 
 TEST_F(AgainstHaxe, StringCodeAndControlBytesAsHaxeReadsThem) {
   expectSameLinesAsHaxe(kLexicalProgram, {{}, {"A"}, {"B"}, {"A", "B"}});
+}
+
+// An #error in selected text: ondrel names the line haxe names, with haxe's text.
+TEST_F(AgainstHaxe, ErrorMessagesAsHaxeReportsThem) {
+  const char* const bodies[] = {
+      "#error \"Using SocketHost requires compiling with -lib hxbit\"",
+      "#error 'single ${x} quotes'",
+      "#error \"escapes \\x41\\u{1F600}.\"",
+      "#error",
+      "#error /* a comment */ \"not the message\"",
+      "#line 40\n#error \"after #line\"",
+      "\r\r#if A #else #error \"after carriage returns\" #end",
+  };
+  for (const char* body : bodies) {
+    std::string dir = makeTempDir();
+    std::string source = std::string("class Main {\n  static function main() {}\n}\n") + body + "\n";
+    writeFile(dir + "/Main.hx", source);
+    RunResult ondrel = runBinary(ONDREL_BINARY, {"Main.hx", "/o:out.hx"}, dir);
+    std::string haxe = runHaxe(dir, {});
+    std::system(("rm -rf '" + dir + "'").c_str());
+    // "Main.hx:LINE: character N : TEXT" against "Main.hx:LINE: characters A-B : TEXT".
+    size_t ours = ondrel.out.find(": character ");
+    size_t theirs = haxe.find(": character");
+    ASSERT_NE(ours, std::string::npos) << ondrel.out;
+    ASSERT_NE(theirs, std::string::npos) << haxe;
+    std::string line = ondrel.out.substr(0, ours);
+    EXPECT_EQ(haxe.substr(haxe.rfind('\n', theirs) + 1, theirs - haxe.rfind('\n', theirs) - 1), line)
+        << body;
+    std::string text = ondrel.out.substr(ondrel.out.find(" : ", ours) + 3);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    size_t haxeText = haxe.find(" : ", theirs) + 3;
+    EXPECT_EQ(haxe.substr(haxeText, haxe.find('\n', haxeText) - haxeText), text) << body;
+  }
 }
 
 // Conditions with values: define values given as NAME=VALUE (names haxe does not reserve),

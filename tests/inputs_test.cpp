@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/run_binary.h"
+#include "support/scratch_dir.h"
 
 namespace ondrel::testing {
 
@@ -13,17 +14,7 @@ namespace {
 
 const std::string kBinary = ONDREL_BINARY;
 
-class OndrelHostile : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override {
-    std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
-  }
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string dir;
-};
+class OndrelHostile : public ScratchDir {};
 
 // Root reads and writes whatever the permission bits say: those cases cannot be shown then.
 #define SKIP_WHEN_ROOT()                                                                  \
@@ -48,7 +39,7 @@ TEST_F(OndrelHostile, AFifoIsReadAsAStreamAndSkippedInATree) {
   code = runShell("timeout 20 '" + kBinary + "' in /o:tree > report", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("report")), "");
-  EXPECT_EQ(listNames(path("tree")), std::vector<std::string>{"A.hx"});
+  EXPECT_EQ(listNames(path("tree")), (std::vector<std::string>{".ondrel-manifest", "A.hx"}));
 }
 
 TEST_F(OndrelHostile, TheSameFileThroughAHardLinkIsRefused) {
@@ -93,7 +84,7 @@ TEST_F(OndrelHostile, AnUnreadableInputIsAnErrorNamingIt) {
   EXPECT_EQ(tree.out,
             "IOError: Cannot open input file 'in/Secret.hx': Permission denied\n"
             "IOError: Cannot read directory 'in/closed': Permission denied\n");
-  EXPECT_EQ(listNames(path("tree")), std::vector<std::string>{"A.hx"});
+  EXPECT_EQ(listNames(path("tree")), (std::vector<std::string>{".ondrel-manifest", "A.hx"}));
 }
 
 TEST_F(OndrelHostile, AnOutputInAReadOnlyDirectoryIsAnError) {

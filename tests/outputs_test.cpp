@@ -112,18 +112,69 @@ TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
 }
 
 TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteThatKeepsTheOldOutput) {
-  // A full disk as a test can make it: the shell limits file sizes to 1 KB.
+  // A full disk as a test can make it: the shell limits file sizes to 1 KB. The limit's
+  // signal kills a program that does not ignore it, so it must not matter whether the
+  // shell ignored it first.
   writeFile(path("a.hx"), std::string(300000, 'x'));
-  writeFile(path("out.hx"), "old content");
-  int code = runShell("ulimit -f 1; trap '' XFSZ; exec '" + kBinary + "' a.hx /o:out.hx > report", dir);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
-  EXPECT_EQ(readFile(path("out.hx")), "old content");
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+  for (const char* trap : {"trap '' XFSZ;", ""}) {
+    writeFile(path("out.hx"), "old content");
+    int code = runShell(std::string("ulimit -f 1; ") + trap + " exec '" + kBinary +
+                            "' a.hx /o:out.hx > report", dir);
+    EXPECT_EQ(code, 1) << trap;
+    EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
+    EXPECT_EQ(readFile(path("out.hx")), "old content");
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+  }
+}
+
+TEST_F(OndrelOutputs, AStandardStreamNamedAsTheOutputIsWrittenWhereItStands) {
+  writeFile(path("a.hx"), "#if A\nkept\n#end\n");
+  const std::string out = "     \n    \n    \n";
+  writeFile(path("f.log"), "earlier\n");
+  EXPECT_EQ(runShell("'" + kBinary + "' a.hx /o:/dev/stdout >> f.log", dir), 0);
+  EXPECT_EQ(readFile(path("f.log")), "earlier\n" + out);
+  EXPECT_EQ(runShell("(echo 1; '" + kBinary + "' a.hx /o:/dev/stdout; echo 3) > build.log", dir), 0);
+  EXPECT_EQ(readFile(path("build.log")), "1\n" + out + "3\n");
+  // The same file under its own name, while it is standard output.
+  EXPECT_EQ(runShell("(echo 1; '" + kBinary + "' a.hx /o:named.log; echo 3) > named.log", dir), 0);
+  EXPECT_EQ(readFile(path("named.log")), "1\n" + out + "3\n");
+  EXPECT_EQ(runShell("'" + kBinary + "' a.hx /o:/dev/stderr 2>> f.log", dir), 0);
+  EXPECT_EQ(readFile(path("f.log")), "earlier\n" + out + out);
+  // Standard output that is the input: refused, and the refusal goes to standard error.
+  EXPECT_EQ(runShell("'" + kBinary + "' a.hx /o:/dev/stdout >> a.hx 2> err", dir), 1);
+  EXPECT_EQ(readFile(path("a.hx")), "#if A\nkept\n#end\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file '/dev/stdout'; nothing was written\n");
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "build.log", "err", "f.log", "named.log"}));
+}
+
+TEST_F(OndrelOutputs, ClosedStandardStreamsNeverReceiveOtherFiles) {
+  // With standard output closed, the first file opened would take its descriptor, and the
+  // error lines of a tree run would land in some output.
+  ASSERT_EQ(::mkdir(path("in").c_str(), 0755), 0);
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "in/F" + std::to_string(100 + i) + ".hx";
+    writeFile(path(name), i % 3 == 0 ? "#end\n" : "good " + std::to_string(i) + "\n");
+  }
+  for (const char* closing : {">&-", "<&- >&- 2>&-", "> /dev/null 2>&-"}) {
+    std::system(("rm -rf '" + path("out") + "'").c_str());
+    EXPECT_EQ(runShell("exec '" + kBinary + "' in /o:out " + closing, dir), 1) << closing;
+    for (int i = 0; i < 40; ++i) {
+      std::string name = "out/F" + std::to_string(100 + i) + ".hx";
+      if (i % 3 == 0) {
+        EXPECT_FALSE(fileExists(path(name))) << name;
+      } else {
+        EXPECT_EQ(readFile(path(name)), "good " + std::to_string(i) + "\n") << name << closing;
+      }
+    }
+  }
+  writeFile(path("a.hx"), "a\n");
+  EXPECT_EQ(runShell("exec '" + kBinary + "' a.hx /o:single.hx >&- 2>&-", dir), 0);
+  EXPECT_EQ(readFile(path("single.hx")), "a\n");
 }
 
 TEST_F(OndrelOutputs, ASignalInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGQUIT}) {
     writeFile(path("out.hx"), "old content");
     Child child = startBinary(kBinary, {"/si", "/o:out.hx"}, dir);
     // Enough for several blocks to reach the temporary file; then the input stalls.
@@ -182,28 +233,20 @@ TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
             "IOError: Input and output are the same file '{stdin}'; nothing was written\n");
 }
 
-TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+// With /so standard output holds the text alone, cut where the run stopped; every message
+// goes to standard error.
+TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
   // Enough text for the first blocks to be written before the error stops the run.
   writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
   RunResult mid = run({"mid.hx", "/so"});
   EXPECT_EQ(mid.exitCode, 1);
-  size_t cut = mid.out.find('\n');
-  ASSERT_NE(cut, std::string::npos);
-  EXPECT_GT(cut, 0u);
-  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
-  EXPECT_EQ(mid.out.substr(cut + 1), "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
+  EXPECT_GT(mid.out.size(), 0u);
+  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
+  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
 
-  std::string lines;
-  while (lines.size() < 300000) lines += "xxxxxxx\n";
-  writeFile(path("end.hx"), lines + "#end");
-  RunResult end = run({"end.hx", "/so"});
-  EXPECT_EQ(end.exitCode, 1);
-  EXPECT_EQ(end.out.find("\n\n"), std::string::npos);
-  std::string last = end.out.substr(end.out.rfind('\n', end.out.size() - 2) + 1);
-  EXPECT_EQ(last.rfind("end.hx:", 0), 0u) << last;
-
-  RunResult missing = run({"nothing.hx", "/so"});  // nothing was written: no empty line
-  EXPECT_EQ(missing.out, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
+  RunResult missing = run({"nothing.hx", "/so"});
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
 }
 
 TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
@@ -213,7 +256,7 @@ TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
                       "head -c 10 > /dev/null", dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_EQ(readFile(path("err")), "");
+  EXPECT_EQ(readFile(path("err")), "IOError: Unexpected EOF in output stream\n");
 }
 
 }  // namespace ondrel::testing

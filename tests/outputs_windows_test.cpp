@@ -143,19 +143,17 @@ TEST_F(OndrelOutputs, NamesInUtf8ReachTheFileSystem) {
 
   writeFile(path(input), "#end");
   RunResult bad = run({input, "/so"});
-  EXPECT_EQ(bad.out, input + ":1: character 4 : '#end' without matching '#if'\r\n");
+  EXPECT_EQ(bad.err, input + ":1: character 4 : '#end' without matching '#if'\r\n");
 }
 
-TEST_F(OndrelOutputs, AnErrorLineOnStandardOutputStartsALineOfItsOwn) {
+// With /so standard output holds the text alone, cut where the run stopped.
+TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
   writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
   RunResult mid = run({"mid.hx", "/so"});
   EXPECT_EQ(mid.exitCode, 1);
-  size_t cut = mid.out.find('\r');
-  ASSERT_NE(cut, std::string::npos);
-  EXPECT_GT(cut, 0u);
-  EXPECT_EQ(mid.out.substr(0, cut), std::string(cut, 'x'));
-  EXPECT_EQ(mid.out.substr(cut),
-            "\r\nmid.hx:1: character 300004 : '#end' without matching '#if'\r\n");
+  EXPECT_GT(mid.out.size(), 0u);
+  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
+  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'\r\n");
 }
 
 // The grammar is looked for beside the executable, not in the working directory, also when

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/run_binary.h"
+#include "support/scratch_dir.h"
 
 namespace ondrel::testing {
 
@@ -17,24 +18,7 @@ namespace {
 
 const std::string kBinary = ONDREL_BINARY;
 
-class OndrelTree : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    ASSERT_EQ(std::system(("mkdir -p '" + full.substr(0, full.rfind('/')) + "'").c_str()), 0);
-    writeFile(full, text);
-  }
-  void link(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
-  }
-
-  std::string dir;
-};
+class OndrelTree : public ScratchDir {};
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -65,6 +49,19 @@ std::vector<RunResult> singleRuns(const std::string& in, const std::vector<std::
   return results;
 }
 
+// True when the message `line` about `file` ("FILE:LINE: character ...") points at a line
+// that holds an #error.
+bool stoppedByError(const std::string& file, const std::string& line) {
+  size_t at = line.find(": character ");
+  size_t colon = line.rfind(':', at - 1);
+  if (at == std::string::npos || colon == std::string::npos) return false;
+  long number = std::stol(line.substr(colon + 1, at - colon - 1));
+  std::istringstream text(readFile(file));
+  std::string content;
+  for (long i = 0; i < number && std::getline(text, content);) ++i;
+  return content.find("#error") != std::string::npos;
+}
+
 // Checks a directory run of `in` into `out` against single-file runs: the output files of
 // the files that succeed and nothing else, and the error lines of the others in path order.
 void expectSameAsSingleRuns(const std::string& in, const std::string& out,
@@ -78,16 +75,15 @@ void expectSameAsSingleRuns(const std::string& in, const std::string& out,
     if (singles[i].exitCode == 0) {
       expectedFiles.push_back(relative[i]);
       EXPECT_EQ(readFile(out + "/" + relative[i]), singles[i].out) << relative[i];
-    } else {  // the error line ends what a single run wrote
-      const std::string& text = singles[i].out;
-      std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    } else {  // a single run with /so reports on standard error
+      const std::string& line = singles[i].err;
       expectedMessages += line;
-      const std::string guard = ": Not implemented for current platform\n";
-      if (line.size() < guard.size() || line.compare(line.size() - guard.size(), guard.size(), guard) != 0) {
-        anyFailed = true;
-      }
+      std::string file = (in[0] == '/' ? in : workDir + "/" + in) + "/" + relative[i];
+      if (!stoppedByError(file, line)) anyFailed = true;
     }
   }
+  // Beside the outputs, the record of what the run wrote.
+  if (!expectedFiles.empty()) expectedFiles.insert(expectedFiles.begin(), ".ondrel-manifest");
   EXPECT_EQ(treeRun.out, expectedMessages);
   EXPECT_EQ(treeRun.exitCode, anyFailed ? 1 : 0);
   EXPECT_EQ(filesBelow(out), expectedFiles);
@@ -109,15 +105,14 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("outside/Away.hx", code);
   link(".", "in/loop");                   // cycles
   link("..", "in/pack/up");
-  link("deep", "in/pack/alias");          // inside the tree: followed
-  link("../outside", "in/away");          // outside the tree: not followed
+  link("deep", "in/pack/alias");          // links to folders are not followed: the folder
+  link("../outside", "in/away");          // is read under its own name, once
   link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
   std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
                                     "a.hx/Inside.hx", "pack/Broken.hx", "pack/Err.hx",
-                                    "pack/Util.hx", "pack/alias/er/Nested.hx",
-                                    "pack/deep/er/Nested.hx"};
+                                    "pack/Util.hx", "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
             "in/ASlowBad.hx:2: character 4 : '#end' without matching '#if'\n"
@@ -134,7 +129,7 @@ TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
   EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{"Bad.hx", "Good.hx"}));
+  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
 }
 
 TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten) {
@@ -163,7 +158,7 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
   for (const Case& c : cases) {
     RunResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.args[1];
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(c.args[1] == "/so" ? r.err : r.out, c.out);
   }
   EXPECT_EQ(filesBelow(path("in")), std::vector<std::string>{"A.hx"});
   EXPECT_EQ(listNames(path("in")), (std::vector<std::string>{"A.hx", "existing"}));

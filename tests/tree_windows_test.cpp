@@ -57,7 +57,9 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   RunResult tree = run({"in", "/o:out\\nested", "/d:A"});
   const std::vector<std::string> good{"Main.hx", "a.hx/Inside.hx", "pack/Util.hx",
                                       "pack/deep/er/Nested.hx"};
-  EXPECT_EQ(filesBelow(path("out/nested")), good);
+  std::vector<std::string> written = good;
+  written.insert(written.begin(), ".ondrel-manifest");  // the record of what the run wrote
+  EXPECT_EQ(filesBelow(path("out/nested")), written);
   for (const std::string& file : good) {
     RunResult single = run({"in/" + file, "/so", "/d:A"});
     EXPECT_EQ(single.exitCode, 0) << file;
@@ -76,7 +78,21 @@ TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
   EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{"Bad.hx", "Good.hx"}));
+  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
+}
+
+TEST_F(OndrelTree, TheOldOutputOfARenamedInputGoesAndTheUsersFilesStay) {
+  put("in/Old.hx", "class A {}\n");
+  put("in/Kept.hx", "class K {}\n");
+  ASSERT_EQ(run({"in", "/o:out"}).exitCode, 0);
+  copyFile(path("in/Old.hx"), path("in/New.hx"));
+  removeTree(path("in/Old.hx"));
+  put("out/Mine.hx", "the user's own\n");
+  RunResult r = run({"in", "/o:out"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(listNames(path("out")),
+            (std::vector<std::string>{".ondrel-manifest", "Kept.hx", "Mine.hx", "New.hx"}));
 }
 
 TEST_F(OndrelTree, OutputsInsideTheInputAreRefusedHoweverTheyAreWritten) {

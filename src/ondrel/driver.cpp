@@ -5,11 +5,13 @@
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/platform/comparing_output.h"
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
@@ -18,28 +20,22 @@ namespace {
 
 constexpr int kStandardOutputFd = 1;
 
-// Standard output as the program writes the preprocessed text to it; it remembers whether
-// that text ended mid-line, so that an error line after it starts on a line of its own.
-LineTrackingOutputStream& standardOutput() {
+// Standard output as the program writes the preprocessed text to it.
+OutputStream& standardOutput() {
   static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
-  static LineTrackingOutputStream tracking(stream);
-  return tracking;
+  return stream;
 }
 
-std::string sameFileMessage(const std::string& name) {
-  return zorvik::format("Input and output are the same file '{}'; nothing was written", name);
+// True when standard output is the input file (`>> in.hx`): no report may go there either.
+bool standardOutputIsInput(const std::string& inFile) {
+  return inFile.empty() ? platform::isSameRegularFile(0, kStandardOutputFd)
+                        : platform::isSameRegularFile(kStandardOutputFd, inFile);
 }
-
-// Standard output is the input file: the report must not go there either.
-class StandardOutputIsInput : public zorvik::IoError {
- public:
-  using IoError::IoError;
-};
 
 }  // namespace
 
 bool preprocessFile(const std::string& inFile, const std::string& outFile,
-                    const SharedDefines& defines) {
+                    const SharedDefines& defines, ContentHash* hash) {
   platform::installSignalCleanup();
   Ondrel processor;
   processor.setInput(inFile);
@@ -49,7 +45,7 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
     throw zorvik::IoError(sameFileMessage(outFile));
   }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
-    throw StandardOutputIsInput(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+    throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
   }
 
   std::unique_ptr<OutputFile> file;
@@ -57,27 +53,32 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    // An existing file is compared with the output as it is made and left alone when equal.
+    // An existing file is compared with the output as it is made and left alone when equal;
+    // one written in place (a device, the file behind a standard stream) takes the bytes.
     uint64_t existingSize = 0;
     std::unique_ptr<FdInputStream> existing;
-    if (platform::pathKind(outFile) == platform::PathKind::Regular) {
-      existing = openExistingOutput(outFile, existingSize);
-    }
+    if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
     if (existing) {
       compared = std::make_unique<ComparingOutput>(
           outFile, std::move(existing), existingSize, regularFileSize(inputFd),
-          [&outFile] { return std::make_unique<OutputFile>(outFile); });
+          [&outFile, inputFd] { return std::make_unique<OutputFile>(outFile, inputFd); });
       processor.setOutputStream(compared.get());
     } else {
-      file = std::make_unique<OutputFile>(outFile);
+      file = std::make_unique<OutputFile>(outFile, inputFd);
       processor.setOutputStream(file.get());
     }
+  }
+  std::unique_ptr<HashingOutputStream> hashing;
+  if (hash != nullptr) {
+    hashing = std::make_unique<HashingOutputStream>(*processor.output);
+    processor.setOutputStream(hashing.get());
   }
   processor.bufferStreams();
   processor.buffer.load(processor.input, 16, 1);
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
+  if (hashing) *hash = hashing->hash();
   // On any error before this, the destructors remove the temporary file.
   bool untouched = compared ? compared->commit() : false;
   if (file) file->commit();
@@ -85,37 +86,53 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   return untouched;
 }
 
+void preprocessStreams(InputStream& input, OutputStream& output, const SharedDefines& defines) {
+  Ondrel processor;
+  processor.setInputStream(&input);
+  processor.setOutputStream(&output);
+  processor.bufferStreams();
+  processor.buffer.load(processor.input, 16, 1);
+  processor.useDefines(defines);
+  processor.preprocess(true);
+  processor.flushOutput();
+}
+
 int entryPoint(const std::vector<std::string>& args, Console console) {
   CmdSwitches switches(args, console);
   if (switches.shouldExit()) return 1;
   std::string inFile = switches.inFile();
-  // An error line after preprocessed text on standard output starts on a line of its own.
-  auto startLine = [&] {
-    if (switches.outFile().empty() && standardOutput().endsMidLine()) {
-      std::fputs(zorvik::kLineEnd, console.out);
-    }
+  // With /so standard output carries the text and nothing else: a message there would be
+  // read as part of it. Every message goes to standard error then, and also when standard
+  // output is the input file.
+  bool treeRun = false;
+  auto messages = [&] {
+    bool toErr = switches.outFile().empty() || (!treeRun && standardOutputIsInput(inFile));
+    return toErr ? console.err : console.out;
   };
   try {
     SharedDefines defines(expandDefineFiles(switches.defines()));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
+      treeRun = true;
       if (switches.outFile().empty()) {
         throw zorvik::IoError(zorvik::format(
-            "Input '{}' is a directory: name an output directory with /o:, not /so", inFile));
+            "Input '{}' is a directory: name an output directory with /o:, not /so",
+            zorvik::escapeControls(inFile)));
       }
       return preprocessTree(inFile, switches.outFile(), defines, console);
     }
     preprocessFile(inFile, switches.outFile(), defines);
   } catch (const PreprocessException& e) {
-    startLine();
-    std::string line = zorvik::format("{}:{}", inFile.empty() ? "{stdin}" : inFile, e.what());
+    std::FILE* to = messages();
+    std::string line = zorvik::format(
+        "{}:{}", inFile.empty() ? "{stdin}" : zorvik::escapeControls(inFile), e.message());
     line += zorvik::kLineEnd;
-    std::fwrite(line.data(), 1, line.size(), console.out);
-    std::fflush(console.out);
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
     return 1;
-  } catch (const StandardOutputIsInput&) {
-    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
-    startLine();
+    if (messages() == console.err) {
+      return zorvik::reportTopLevel(std::current_exception(), console.err);
+    }
     throw;  // to the top-level handler
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "ondrel/exceptions.h"
 
 #include "ondrel/lib.h"
+#include "zorvik/error.h"
 #include "zorvik/format.h"
 
 namespace ondrel {
@@ -19,10 +20,11 @@ PreprocessException::PreprocessException(const Ondrel& processor, const std::str
 
 PreprocessException::PreprocessException(const Ondrel& processor, Position position,
                                          const std::string& text)
-    : std::runtime_error(positionMessage(position, text)),
+    : std::runtime_error(std::string()),  // the message lives in message_
       line(position.line),
       col(position.column),
-      charIndex(processor.charIndex) {}
+      charIndex(processor.charIndex),
+      message_(positionMessage(position, text)) {}
 
 }  // namespace ondrel
 
@@ -33,6 +35,10 @@ namespace {
 std::string messageOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const zorvik::Error& e) {
+    return e.message();
+  } catch (const PreprocessException& e) {
+    return e.message();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -46,7 +52,8 @@ ConditionalExpressionException::ConditionalExpressionException(const Ondrel& pro
                                                                const std::string& expression,
                                                                std::exception_ptr cause)
     : PreprocessException(processor, zorvik::format("Invalid conditional expression '{}': {}",
-                                                    expression, messageOf(cause))),
+                                                    zorvik::escapeControls(expression),
+                                                    messageOf(cause))),
       cause(std::move(cause)),
       expression(expression) {}
 

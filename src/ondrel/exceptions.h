@@ -1,11 +1,14 @@
 #pragma once
 // The errors of the preprocessor. Each carries the position of the character being handled;
-// the message is always "{line}: character {col} : {text}", built in one place.
+// the message is always "{line}: character {col} : {text}", built in one place. Input text
+// that a message quotes is escaped (zorvik::escapeControls), so the message is one line.
 
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
+
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -25,9 +28,16 @@ class PreprocessException : public std::runtime_error {
   /// The same at `position`, a place the processor has passed.
   PreprocessException(const Ondrel& processor, Position position, const std::string& text);
 
+  /// The whole message with its length; what() would end it at a zero byte.
+  const std::string& message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
   int64_t line;        // the 0-based line at the error
   int64_t col;         // the 0-based column at the error, in characters
   uint64_t charIndex;  // the processor's charIndex at the error
+
+ private:
+  std::string message_;
 };
 
 /// An inconsistency of the preprocessor itself; its text begins "Internal Error: ".
@@ -49,14 +59,16 @@ class UnexpectedEOFException : public PreprocessException {
 class InvalidDirectiveException : public PreprocessException {
  public:
   InvalidDirectiveException(const Ondrel& processor, const std::string& word)
-      : PreprocessException(processor, "Invalid preprocessor directive '" + word + "'") {}
+      : PreprocessException(processor, "Invalid preprocessor directive '" +
+                                           zorvik::escapeControls(word) + "'") {}
 };
 
 /// #else, #elseif or #end with no open block, or after the block's #else.
 class NoMatchingIfException : public PreprocessException {
  public:
   NoMatchingIfException(const Ondrel& processor, const std::string& word, bool insideElse)
-      : PreprocessException(processor, "'" + word + "' without matching '#if'" +
+      : PreprocessException(processor, "'" + zorvik::escapeControls(word) +
+                                           "' without matching '#if'" +
                                            (insideElse ? ", directly inside an '#else'" : "")) {}
 };
 
@@ -67,11 +79,25 @@ class UnterminatedIfException : public PreprocessException {
       : PreprocessException(processor, "Unterminated '#if'") {}
 };
 
-/// An #error directive in selected text.
+/// An #error directive in selected text, with the text of the string that follows it or,
+/// for a bare one, "Not implemented for current platform".
 class ErrorDirectiveException : public PreprocessException {
  public:
+  static constexpr const char* kBareText = "Not implemented for current platform";
+
   explicit ErrorDirectiveException(const Ondrel& processor)
-      : PreprocessException(processor, "Not implemented for current platform") {}
+      : PreprocessException(processor, kBareText) {}
+  /// `text` as it stands; a line break or other control byte in it is escaped by the caller.
+  ErrorDirectiveException(const Ondrel& processor, Position position, const std::string& text)
+      : PreprocessException(processor, position, text) {}
+};
+
+/// "#line" in selected text without a line number after it.
+class LineDirectiveException : public PreprocessException {
+ public:
+  LineDirectiveException(const Ondrel& processor, const std::string& found)
+      : PreprocessException(processor, "Expected a line number after '#line', found '" +
+                                           zorvik::escapeControls(found) + "'") {}
 };
 
 /// A condition that does not parse; `cause` is the grammar engine's error.

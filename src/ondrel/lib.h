@@ -10,6 +10,7 @@
 #include "ondrel/charclass.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/scan.h"
 #include "ondrel/stream.h"
 #include "ondrel/util.h"
 
@@ -39,6 +40,12 @@ class Ondrel {
     ConditionSingleQuote = 11,
     ConditionBlockComment = 12,
     ConditionLineComment = 13,
+    ErrorMessageStart = 14,  // after an #error in selected text: its message, if any
+    ErrorMessageDoubleQuote = 15,
+    ErrorMessageSingleQuote = 16,
+    LineDirective = 17,      // "#line" in selected text, then its number
+    LineNumberStart = 18,
+    LineNumber = 19,
   };
 
   /// One open `#if` block.
@@ -150,8 +157,9 @@ class Ondrel {
 
   // Source scanner states.
   void handleHaxeSource(char c);
+  void beginDirective();
   void openStringCode();  // see note [string code] in lib_states.cpp
-  void handleStringCode(char c);
+  void closeStringCode();
   bool startsWithByteOrderMark();
   void handleLineComment(char c);
   void handleBlockComment(char c);
@@ -183,6 +191,14 @@ class Ondrel {
     sourcePrev_ = 0;
   }
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
+  // #error's message and #line (note [error and line] in lib_directives.cpp).
+  void handleErrorMessageStart(char c);
+  void handleErrorMessage(char c, char closing);
+  bool lineDirectiveAhead() const;
+  void handleLineDirective(char c);
+  void handleLineNumberStart(char c);
+  void handleLineNumber(char c);
+  void completeLineNumber();
   void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
   void setSelected(IfState& block, bool selected);
   /// No open block that a directive here may continue or close: none at all, or, in the
@@ -198,6 +214,7 @@ class Ondrel {
   void beginStretch(char* begin, char* end);
   void finishStretch();
   uint64_t charactersIn(const char* from, const char* to, size_t* overhang) const;
+  Position actualPosition() const;  // position() before "#line" renumbers it
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
@@ -224,6 +241,7 @@ class Ondrel {
   bool runsOn_ = true;         // plainRuns, and no code of a string is being read
   bool dollarTaken_ = false;   // the next '$' of a single-quoted string is the second of "$$"
   uint64_t shebangAt_ = 0;     // where a "#!" line may stand: 0, or 3 after a byte order mark
+  Position errorAt_;           // where the #error whose message is being read stands
 
   // Positions (note [positions]).
   uint64_t linesBefore_ = 0;      // line breaks before the current stretch
@@ -231,11 +249,17 @@ class Ondrel {
   size_t carrySkip_ = 0;          // bytes at the stretch's start that finish a character
                                   // counted before it
   const char* stretchEnd_ = nullptr;
+  LineBreaks stretchBreaks_;      // the line breaks of the whole stretch
   bool stretchHigh_ = false;      // the stretch holds bytes above 127; its input is in original_
   std::string original_;          // that input, with the look-ahead after it
   mutable const char* countedTo_ = nullptr;     // the stretch's breaks counted up to here,
   mutable uint64_t countedLines_ = 0;           // how many there were,
   mutable const char* lastBreakEnd_ = nullptr;  // and one past the last of them
+  // "#line N": lines from `renumberFrom_` on are reported `renumberBy_` later, the ones
+  // before it `renumberedBefore_` later.
+  uint64_t renumberFrom_ = 0;
+  int64_t renumberBy_ = 0;
+  int64_t renumberedBefore_ = 0;
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until

@@ -124,7 +124,7 @@ std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText
     for (const pellory::TokGoldPtr& token : tokens) {
       if (token->type() == pellory::GoldSymbolType::Error &&
           token->commentMode() == pellory::GoldCommentType::None) {
-        throw zorvik::Error(zorvik::format("Unexpected '{}'", token->rawText()));
+        throw zorvik::Error(zorvik::format("Unexpected '{}'", zorvik::escapeControls(token->rawText())));
       }
     }
   }

@@ -2,15 +2,20 @@
 // blocks that decides which source text is selected. Every character of a directive comes
 // out as a blank, except whitespace inside and after a condition.
 
+#include <cstring>
+#include <limits>
+
 #include "ondrel/charclass.h"
+#include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
 namespace {
 
-enum class Directive { None, If, Elseif, Else, End, Error };
+enum class Directive { None, If, Elseif, Else, End, Error, Line };
 
 // The directive a word names, decided by its length and one compare.
 Directive directiveOf(const std::string& word) {
@@ -18,7 +23,7 @@ Directive directiveOf(const std::string& word) {
   switch (word.size()) {
     case 3: return is("#if") ? Directive::If : Directive::None;
     case 4: return is("#end") ? Directive::End : Directive::None;
-    case 5: return is("#else") ? Directive::Else : Directive::None;
+    case 5: return is("#else") ? Directive::Else : is("#line") ? Directive::Line : Directive::None;
     case 6: return is("#error") ? Directive::Error : Directive::None;
     case 7: return is("#elseif") ? Directive::Elseif : Directive::None;
     default: return Directive::None;
@@ -80,9 +85,15 @@ void Ondrel::handleDirective(const std::string& word) {
     ifStack.pop_back();
     state = State::HaxeSource;
   } else if (directive == Directive::Error) {
-    // Only an #error that stands in selected text stops the run.
-    if (allActive()) throw ErrorDirectiveException(*this);
+    // Only an #error that stands in selected text stops the run, with its message.
+    if (allActive()) {
+      errorAt_ = position();
+      state = State::ErrorMessageStart;
+      return;
+    }
     state = State::HaxeSource;
+  } else if (directive == Directive::Line) {
+    state = State::HaxeSource;  // unselected: haxe skips it (in selected text see below)
   } else {
     throw InternalPreprocessException(*this,
                                       zorvik::format("Unexpected directive '{}'", word));
@@ -189,6 +200,101 @@ void Ondrel::handleConditionBlockComment(char c) {
 void Ondrel::handleConditionLineComment(char c) {
   putConditionByte(c);
   if (c == '\n' || c == '\r') leaveConditionConstruct();
+}
+
+// note [error and line]
+// An #error in selected text reports the string that follows it, after whitespace only, as
+// haxe does: its text with the escapes read as in a condition's string; a bare #error, or
+// one followed by anything else, reports the fixed text. The error is raised once the
+// string or the other byte is seen, at the position of the word's last letter.
+//
+// "#line N" is no block directive: haxe reads it in selected text and numbers the line
+// after the one that holds N as line N in its messages, and so does ondrel. Its text is
+// source and comes out unchanged, so that haxe numbers the output's lines the same way.
+// It is recognised at its '#' by looking ahead in the window; in unselected text it is
+// read as a directive word that does nothing, and its number as source text.
+
+void Ondrel::handleErrorMessageStart(char c) {
+  if (isWhitespace(c)) return put(c);
+  if (c != '"' && c != '\'') {
+    throw ErrorDirectiveException(*this, errorAt_, ErrorDirectiveException::kBareText);
+  }
+  put(' ');
+  directiveText.clear();
+  escapePending_ = false;
+  state = c == '"' ? State::ErrorMessageDoubleQuote : State::ErrorMessageSingleQuote;
+}
+
+void Ondrel::handleErrorMessage(char c, char closing) {
+  put(' ');
+  if (escapePending_ || c != closing) {
+    escapePending_ = !escapePending_ && c == '\\';
+    directiveText += c;
+    return;
+  }
+  // The message is one line: a line break or other control byte is shown escaped.
+  std::string text, badEscape;
+  if (unescapeLiteral(directiveText, text, badEscape)) {
+    text = zorvik::escapeControls(text);
+  } else {
+    text = "Invalid escape sequence \\" + zorvik::escapeControls(badEscape.substr(1));
+  }
+  throw ErrorDirectiveException(*this, errorAt_, text);
+}
+
+bool Ondrel::lineDirectiveAhead() const {
+  ptrdiff_t held = heldEnd_ - cur_;
+  if (held < 5 || std::memcmp(cur_ + 1, "line", 4) != 0) return false;
+  return held == 5 || !isWordChar(cur_[5]);
+}
+
+void Ondrel::handleLineDirective(char c) {
+  put(c);
+  directiveText += c;
+  if (directiveText.size() == 5) state = State::LineNumberStart;
+}
+
+void Ondrel::handleLineNumberStart(char c) {
+  if (isWhitespace(c)) return put(c);
+  if (!isWordChar(c)) throw LineDirectiveException(*this, std::string(1, c));
+  put(c);
+  directiveText.assign(1, c);
+  state = State::LineNumber;
+}
+
+// The number ends at the first byte that cannot belong to a word; that byte is source text.
+void Ondrel::handleLineNumber(char c) {
+  if (isWordChar(c)) {
+    put(c);
+    directiveText += c;
+    return;
+  }
+  completeLineNumber();
+  handleHaxeSource(c);
+}
+
+// A decimal number or, as haxe writes it, "0x" and hexadecimal digits.
+void Ondrel::completeLineNumber() {
+  const std::string& text = directiveText;
+  bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
+  uint64_t number = 0;
+  const uint64_t limit = std::numeric_limits<int64_t>::max() / 4;
+  for (size_t i = hex ? 2 : 0; i < text.size(); ++i) {
+    char d = text[i];
+    int digit = d >= '0' && d <= '9'   ? d - '0'
+                : !hex                 ? -1
+                : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                       : -1;
+    if (digit < 0 || number > limit) throw LineDirectiveException(*this, text);
+    number = number * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+  }
+  // The byte that ended the number stands on the number's line.
+  auto actual = static_cast<uint64_t>(actualPosition().line);
+  renumberedBefore_ = actual >= renumberFrom_ ? renumberBy_ : renumberedBefore_;
+  renumberFrom_ = actual + 1;
+  renumberBy_ = static_cast<int64_t>(number) - 1 - static_cast<int64_t>(renumberFrom_);
+  state = State::HaxeSource;
 }
 
 }  // namespace ondrel

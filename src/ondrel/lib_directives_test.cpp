@@ -170,7 +170,7 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
       {"#if A #elseifB", {"A"}, "1: character 14 : Invalid preprocessor directive '#elseifB'"},
       {"# if AB", {}, "1: character 4 : Invalid preprocessor directive '# if'"},
       {"#iff A", {}, "1: character 4 : Invalid preprocessor directive '#iff'"},
-      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\n'"},
+      {"#\n", {}, "1: character 2 : Invalid preprocessor directive '#\\n'"},
       {"#", {}, "1: character 2 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#if A", {}, "1: character 6 : Unexpected EOF inside 'Conditional Expression'"},
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
@@ -183,6 +183,68 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
   for (const Case& c : cases) {
     EXPECT_EQ(errorOf(c.text, c.defines), c.message) << c.text;
   }
+}
+
+// An #error in selected text reports the string after it as haxe 4.2.5 does (its answers
+// are in the comments), at the position of the word's last letter; anything else after
+// it, a comment included, leaves the fixed text.
+TEST_F(Directives, ErrorReportsItsMessage) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#error \"hi\\n\\x41\\u{1F600}\"", "1: character 6 : hi\\nA\xF0\x9F\x98\x80"},  // one line
+      {"#error \"a\\\n\"", "1: character 6 : Invalid escape sequence \\\\n"},
+      {"#error 'a${x}b'", "1: character 6 : a${x}b"},       // haxe: a${x}b
+      {"#error\"x\"", "1: character 6 : x"},
+      {"#error \"\"", "1: character 6 : "},
+      {"x\n #error\r\n\t\"next line\"", "2: character 7 : next line"},
+      {"#error 'a' + 'b'", "1: character 6 : a"},
+      {"#error \"bad \\q\"", "1: character 6 : Invalid escape sequence \\q"},
+      {"#error x", "1: character 6 : Not implemented for current platform"},
+      {"#error /* c */ \"x\"", "1: character 6 : Not implemented for current platform"},
+      {"#error", "1: character 6 : Not implemented for current platform"},
+      {"#error \n", "1: character 6 : Not implemented for current platform"},
+      {"#error \"x", "1: character 10 : Unexpected EOF inside 'Double Quote'"},
+      {"#error 'x\\'", "1: character 12 : Unexpected EOF inside 'Single Quote'"},
+      {"#if X #error \"x #end", "1: character 21 : Unexpected EOF inside 'Double Quote'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  }
+  EXPECT_EQ(run("#if X #error \"x\" #end"), blanks(21));
+}
+
+// "#line N" numbers the line after it N in messages, as haxe does (haxe's line numbers in
+// the comments), and stays in the output; in unselected text it does nothing.
+TEST_F(Directives, LineRenumbersTheLinesOfMessages) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"x\n#line 100\n#foo", "100: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 100 #foo", "2: character 14 : Invalid preprocessor directive '#foo'"},  // 2
+      {"x\n#line 100\n\n#foo", "101: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#if X\n#line 100\n#end\n#foo", "5: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 0x10\n#foo", "16: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line\n10\n#foo", "10: character 4 : Invalid preprocessor directive '#foo'"},
+      {"x\n#line 5 y;\r\n#foo", "5: character 4 : Invalid preprocessor directive '#foo'"},
+      {"#line 10\n#line 20\n#foo", "20: character 4 : Invalid preprocessor directive '#foo'"},
+      {"#line 10\r#if A\n\"", "11: character 2 : Unexpected EOF inside 'Double Quote'"},
+      {"x\n#line x\n", "2: character 8 : Expected a line number after '#line', found 'x'"},
+      {"x\n#line -5\n", "2: character 7 : Expected a line number after '#line', found '-'"},
+      {"#line 0X10\n", "1: character 11 : Expected a line number after '#line', found '0X10'"},
+      {"#line", "1: character 6 : Unexpected EOF inside 'Preprocessor Directive'"},
+      {"#line 7 x\ny #lines", "7: character 8 : Invalid preprocessor directive '#lines'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  }
+  EXPECT_EQ(run("#line 7 x\ny"), "#line 7 x\ny");
+  EXPECT_EQ(run("#if X #line 7 x #end"), blanks(20));
+  EXPECT_EQ(run("#line 7"), "#line 7");
 }
 
 // Strings and comments in a condition are tokens of their own, as for haxe: a parenthesis
@@ -233,7 +295,7 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
       {"#if (a // ) \"\n|| b) x #end", {"b"},
-       "2: character 5 : Invalid conditional expression ' (a // ) \"\n|| b)': "},
+       "2: character 5 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
       {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},

@@ -19,14 +19,16 @@ namespace ondrel {
 // - before the stretch: the line breaks before it (`linesBefore_`) and the characters of
 //   the line it begins in (`lineCharsBefore_`), with the bytes of a character that reaches
 //   into it (`carrySkip_`);
+// - when it begins, one pass over its input counts its line breaks and looks for a byte
+//   above 127;
 // - while it runs, nothing: a message counts the breaks from the stretch's start to the
 //   current byte, where blanking has changed none of them (line breaks are whitespace),
 //   and the characters from the last break, on the input. A stretch of ASCII bytes only has
 //   as many characters as bytes; for one with a byte above 127 the input is copied aside
 //   (`original_`, one buffer reused) before the stretch runs. What was counted stays
 //   counted (`countedTo_`), so the messages and markers of one stretch cost one pass at most;
-// - after it: its breaks and the characters after the last of them, in one more pass over
-//   the stretch, still in the processor's cache.
+// - when it ends, the characters after its last break are counted (for ASCII, by a
+//   subtraction).
 //
 // A carriage return at the end of a stretch is a break unless the byte after it, the first
 // of the next stretch, held in the window, is a line feed.
@@ -53,6 +55,8 @@ const char* sequenceEnd(const char* p, const char* limit) {
 // announces is one character (the byte order mark included), every other byte is one.
 
 void Ondrel::resetPositions() {
+  renumberFrom_ = 0;
+  renumberBy_ = renumberedBefore_ = 0;
   linesBefore_ = 0;
   lineCharsBefore_ = 0;
   carrySkip_ = 0;
@@ -68,7 +72,10 @@ void Ondrel::beginStretch(char* begin, char* end) {
   stretchIndex_ = charIndex;
   countedLines_ = 0;
   lastBreakEnd_ = nullptr;
-  stretchHigh_ = hasHighByte(begin, end);
+  int next = end < heldEnd_ ? static_cast<unsigned char>(*end) : -1;
+  StretchFacts facts = scanStretch(begin, end, next);
+  stretchBreaks_ = facts.breaks;
+  stretchHigh_ = facts.high;
   if (stretchHigh_) {
     // A character that begins in the stretch ends at most three bytes after it.
     const char* limit = std::min<const char*>(heldEnd_, end + 3);
@@ -94,14 +101,11 @@ uint64_t Ondrel::charactersIn(const char* from, const char* to, size_t* overhang
 
 void Ondrel::finishStretch() {
   const char* end = stretchEnd_;
-  int next = end < heldEnd_ ? static_cast<unsigned char>(*end) : -1;
-  LineBreaks breaks = countLineBreaks(countedTo_, end, next);
-  if (breaks.lastEnd != nullptr) lastBreakEnd_ = breaks.lastEnd;
-  linesBefore_ += countedLines_ + breaks.count;
+  linesBefore_ += stretchBreaks_.count;
   const char* from = stretch_ + carrySkip_;
-  if (lastBreakEnd_ != nullptr) {
+  if (stretchBreaks_.lastEnd != nullptr) {
     lineCharsBefore_ = 0;
-    from = lastBreakEnd_;
+    from = stretchBreaks_.lastEnd;
   }
   if (from > end) {
     carrySkip_ = static_cast<size_t>(from - end);  // the character goes on past this stretch
@@ -116,6 +120,12 @@ void Ondrel::finishStretch() {
 }
 
 Position Ondrel::position() const {
+  Position at = actualPosition();
+  at.line += static_cast<uint64_t>(at.line) >= renumberFrom_ ? renumberBy_ : renumberedBefore_;
+  return at;
+}
+
+Position Ondrel::actualPosition() const {
   Position at;
   uint64_t offset = charIndex - stretchIndex_;
   uint64_t chars = lineCharsBefore_;

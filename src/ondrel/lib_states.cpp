@@ -29,6 +29,12 @@ std::string stateName(Ondrel::State state) {
     case Ondrel::State::ConditionBlockComment: return "Block Comment";
     // A line comment ends with the input; the condition around it is what is left open.
     case Ondrel::State::ConditionLineComment: return "Conditional Expression";
+    case Ondrel::State::ErrorMessageStart: return "Preprocessor Directive";
+    case Ondrel::State::ErrorMessageDoubleQuote: return "Double Quote";
+    case Ondrel::State::ErrorMessageSingleQuote: return "Single Quote";
+    case Ondrel::State::LineDirective:
+    case Ondrel::State::LineNumberStart:
+    case Ondrel::State::LineNumber: return "Preprocessor Directive";
   }
   return zorvik::format("{{unknown: #{}}", static_cast<int32_t>(state));
 }
@@ -48,6 +54,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   sourcePrev_ = 0;
   readingElseif_ = false;
   codeFrames_.clear();
+  dollarTaken_ = false;
   runsOn_ = plainRuns;
   toOutputStream = toOutputStream_;
   shebangAt_ = startsWithByteOrderMark() ? 3 : 0;
@@ -251,8 +258,13 @@ void Ondrel::runStretch(char* p, char* end) {
   }
 }
 
-// A line comment may end the input, unless it stands in the code of an open string.
+// A line comment may end the input, unless it stands in the code of an open string; so may
+// the word #error and the number of a #line.
 void Ondrel::checkEndOfInput() {
+  if (state == State::ErrorMessageStart) {
+    throw ErrorDirectiveException(*this, errorAt_, ErrorDirectiveException::kBareText);
+  }
+  if (state == State::LineNumber) completeLineNumber();
   if (state != State::HaxeSource && state != State::LineComment) {
     throw UnexpectedEOFException(*this, stateName(state));
   }
@@ -276,6 +288,12 @@ void Ondrel::handleCurrent(char c) {
     case State::ConditionSingleQuote: return handleConditionQuoted(c, '\'');
     case State::ConditionBlockComment: return handleConditionBlockComment(c);
     case State::ConditionLineComment: return handleConditionLineComment(c);
+    case State::ErrorMessageStart: return handleErrorMessageStart(c);
+    case State::ErrorMessageDoubleQuote: return handleErrorMessage(c, '"');
+    case State::ErrorMessageSingleQuote: return handleErrorMessage(c, '\'');
+    case State::LineDirective: return handleLineDirective(c);
+    case State::LineNumberStart: return handleLineNumberStart(c);
+    case State::LineNumber: return handleLineNumber(c);
     default:
       throw InternalPreprocessException(
           *this, zorvik::format("Unknown state '{}'", static_cast<int32_t>(state)));
@@ -290,24 +308,23 @@ void Ondrel::handleCurrent(char c) {
 // opens no comment ("8 /**//2" is a division, "/* c */* 2" a multiplication), and the star
 // that opens a block comment does not close it ("/*/ x */" is one comment).
 void Ondrel::handleHaxeSource(char c) {
-  if (!codeFrames_.empty()) return handleStringCode(c);
+  bool inCode = !codeFrames_.empty();  // note [string code]
   char before = sourcePrev_;
   sourcePrev_ = c;
   switch (c) {
     case '#':
+      if (inCode && !codeFrames_.back().directives) break;
       sourcePrev_ = 0;
       // "#!" opening the text, after a byte order mark too, is a line haxe skips.
       if (charIndex == shebangAt_ && peekNext() == '!') {
         state = State::LineComment;
         return put(c);
       }
-      state = State::PreprocessorDirective;
-      directiveText.assign(1, '#');
-      return put(' ');
+      return beginDirective();
     case '/':
       if (before == '/') {
         state = State::LineComment;
-      } else if (before == '~') {
+      } else if (before == '~' && !inCode) {
         state = State::RegularExpression;
         escapePending_ = false;
       }
@@ -323,13 +340,33 @@ void Ondrel::handleHaxeSource(char c) {
       escapePending_ = false;
       break;
     case '"':
+      if (inCode) break;
       state = State::DoubleQuote;
       escapePending_ = false;
+      break;
+    case '{':
+      if (inCode) ++codeFrames_.back().braces;
+      break;
+    case '}':
+      if (inCode) closeStringCode();
       break;
     default:
       break;
   }
   putSource(c);
+}
+
+// At a '#' of source text. "#line" in selected text is source (note [error and line] in
+// lib_directives.cpp); every other '#' begins a directive word.
+void Ondrel::beginDirective() {
+  if (allActive() && lineDirectiveAhead()) {
+    state = State::LineDirective;
+    directiveText.assign(1, '#');
+    return put('#');
+  }
+  state = State::PreprocessorDirective;
+  directiveText.assign(1, '#');
+  put(' ');
 }
 
 // note [string code]
@@ -340,7 +377,7 @@ void Ondrel::handleHaxeSource(char c) {
 // own, directives included, so a '#' in it starts a directive that is applied there: its
 // blocks must close inside the code, and it cannot close or continue a block opened
 // outside. Each open piece of code is a frame (an explicit stack: strings nest in code
-// without limit); its bytes go through the source handler below, one at a time. In
+// without limit); its bytes go through the source handler, one at a time. In
 // unselected text haxe never parses the code, and every byte of it is blank anyway, so a
 // '#' there starts nothing.
 void Ondrel::openStringCode() {
@@ -350,43 +387,15 @@ void Ondrel::openStringCode() {
   sourcePrev_ = 0;
 }
 
-void Ondrel::handleStringCode(char c) {
+// A '}' of the code: the code's own closes it, back in its string.
+void Ondrel::closeStringCode() {
   CodeFrame& frame = codeFrames_.back();
-  char before = sourcePrev_;
-  sourcePrev_ = c;
-  switch (c) {
-    case '#':
-      if (!frame.directives) break;
-      sourcePrev_ = 0;
-      state = State::PreprocessorDirective;
-      directiveText.assign(1, '#');
-      return put(' ');
-    case '{': ++frame.braces; break;
-    case '}':
-      if (--frame.braces > 0) break;
-      if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
-      codeFrames_.pop_back();
-      runsOn_ = plainRuns && codeFrames_.empty();
-      state = State::SingleQuote;
-      escapePending_ = false;
-      break;
-    case '/':
-      if (before == '/') state = State::LineComment;
-      break;
-    case '*':
-      if (before == '/') {
-        state = State::BlockComment;
-        starPending_ = false;
-      }
-      break;
-    case '\'':
-      state = State::SingleQuote;
-      escapePending_ = false;
-      break;
-    default:
-      break;
-  }
-  putSource(c);
+  if (--frame.braces > 0) return;
+  if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
+  codeFrames_.pop_back();
+  runsOn_ = plainRuns && codeFrames_.empty();
+  state = State::SingleQuote;
+  escapePending_ = false;
 }
 
 // A line feed or a carriage return ends the comment.

@@ -224,7 +224,13 @@ TEST(SourceScanner, StateNames) {
   EXPECT_EQ(stateName(S::ConditionSingleQuote), "Single Quote");
   EXPECT_EQ(stateName(S::ConditionBlockComment), "Block Comment");
   EXPECT_EQ(stateName(S::ConditionLineComment), "Conditional Expression");
-  EXPECT_EQ(stateName(static_cast<S>(14)), "{unknown: #14}");
+  EXPECT_EQ(stateName(S::ErrorMessageStart), "Preprocessor Directive");
+  EXPECT_EQ(stateName(S::ErrorMessageDoubleQuote), "Double Quote");
+  EXPECT_EQ(stateName(S::ErrorMessageSingleQuote), "Single Quote");
+  EXPECT_EQ(stateName(S::LineDirective), "Preprocessor Directive");
+  EXPECT_EQ(stateName(S::LineNumberStart), "Preprocessor Directive");
+  EXPECT_EQ(stateName(S::LineNumber), "Preprocessor Directive");
+  EXPECT_EQ(stateName(static_cast<S>(20)), "{unknown: #20}");
   EXPECT_EQ(stateName(static_cast<S>(-1)), "{unknown: #-1}");
 }
 

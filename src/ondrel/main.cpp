@@ -6,11 +6,15 @@
 
 #include "ondrel/condition/condition.h"
 #include "ondrel/driver.h"
+#include "ondrel/platform/platform.h"
 #include "pellory/pellory.h"
 #include "zorvik/console.h"
 #include "zorvik/toplevel.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream must not become the first file the
+  // program opens, or its reports would be written into that file.
+  ondrel::platform::openClosedStandardDescriptors();
   zorvik::setBinaryConsole();  // before anything, the top-level report included, is printed
   try {
     // The grammar table is read first: without it nothing else is worth doing, not even

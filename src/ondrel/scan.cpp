@@ -34,9 +34,9 @@ namespace ondrel {
 // stay right. A run shorter than a vector is blanked in one vector where the buffer holds
 // sixteen bytes from its start: the lanes past the run are written back as they were.
 //
-// Line breaks: the masks of line feeds and carriage returns of sixteen bytes; a carriage
-// return is a break unless the byte after it, the next lane or the first byte after the
-// vector, is a line feed.
+// Line breaks: sixteen lanes of byte counters, each adding the breaks that end at it, a
+// line feed or a carriage return whose next byte (the same lane of a load one byte on) is
+// none; the last break is looked for only once, backwards from the end.
 //
 // The scalar forms do the same byte by byte with a table; a test runs both on the same
 // inputs, and the run loop cannot tell them apart.
@@ -71,6 +71,10 @@ bool hasHighByteScalar(const char* p, const char* end) {
   return false;
 }
 
+StretchFacts scanStretchScalar(const char* p, const char* end, int next) {
+  return StretchFacts{countLineBreaksScalar(p, end, next), hasHighByteScalar(p, end)};
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -87,13 +91,6 @@ inline __m128i whitespaceLanes(__m128i x) {
   return _mm_or_si128(low, other);
 }
 
-// Bits set in `x`, without needing a population-count instruction.
-inline unsigned bitCount(unsigned x) {
-  x = x - ((x >> 1) & 0x55555555u);
-  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0fu;
-  return (x * 0x01010101u) >> 24;
-}
 
 inline void blankVector(char* p) {
   __m128i x = load(p);
@@ -119,44 +116,111 @@ void blankRunSse2(char* p, char* end, const char* room) {
   blankVector(last);
 }
 
-LineBreaks countLineBreaksSse2(const char* p, const char* end, int next) {
-  LineBreaks breaks;
+// The sum of the sixteen byte counters of `counts`.
+inline uint64_t sumBytes(__m128i counts) {
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// One past the last line break that ends in [p, end), or nullptr: the highest line feed or
+// carriage return, sixteen bytes at a time from the end. A carriage return found so is a
+// break of its own unless it is the last byte and `next` is a line feed, since a line feed
+// after it would have been found first.
+const char* lastBreakEnd(const char* p, const char* end, int next) {
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i ret = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    __m128i x = load(p);
-    unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
-    unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, ret)));
-    if ((feeds | returns) == 0) continue;
-    int after = end - p > 16 ? static_cast<unsigned char>(p[16]) : next;
-    unsigned feedAfter = (feeds >> 1) | (after == '\n' ? 0x8000u : 0u);
-    unsigned ends = feeds | (returns & ~feedAfter);
-    if (ends == 0) continue;
-    breaks.count += bitCount(ends);
-    breaks.lastEnd = p + (32 - __builtin_clz(ends));
+  const char* q = end;
+  while (q - p >= 16) {
+    q -= 16;
+    __m128i x = load(q);
+    auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, feed), _mm_cmpeq_epi8(x, ret))));
+    while (m != 0) {
+      int i = 31 - __builtin_clz(m);
+      const char* at = q + i;
+      if (*at == '\n' || at + 1 < end || next != '\n') return at + 1;
+      m &= ~(1u << i);
+    }
   }
-  LineBreaks tail = countLineBreaksScalar(p, end, next);
-  breaks.count += tail.count;
-  if (tail.lastEnd != nullptr) breaks.lastEnd = tail.lastEnd;
+  while (q > p) {
+    --q;
+    if (*q == '\n' || (*q == '\r' && (q + 1 < end ? q[1] : next) != '\n')) return q + 1;
+  }
+  return nullptr;
+}
+
+LineBreaks countLineBreaksSse2(const char* p, const char* end, int next) {
+  LineBreaks breaks;
+  const char* start = p;
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  // Each lane counts the breaks that end at it: a line feed, or a carriage return whose
+  // next byte (the same lane of the vector one byte on) is none. Summed before a lane can
+  // overflow.
+  __m128i counts = _mm_setzero_si128();
+  unsigned steps = 0;
+  for (; end - p > 16; p += 16) {
+    __m128i x = load(p);
+    __m128i feedAfter = _mm_cmpeq_epi8(load(p + 1), feed);
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, feed),
+                                _mm_andnot_si128(feedAfter, _mm_cmpeq_epi8(x, ret)));
+    counts = _mm_sub_epi8(counts, ends);
+    if (++steps == 255) {
+      breaks.count += sumBytes(counts);
+      counts = _mm_setzero_si128();
+      steps = 0;
+    }
+  }
+  breaks.count += sumBytes(counts) + countLineBreaksScalar(p, end, next).count;
+  if (breaks.count != 0) breaks.lastEnd = lastBreakEnd(start, end, next);
   return breaks;
 }
 
-bool hasHighByteSse2(const char* p, const char* end) {
-  for (; end - p >= 64; p += 64) {
-    __m128i a = _mm_or_si128(load(p), load(p + 16));
-    __m128i b = _mm_or_si128(load(p + 32), load(p + 48));
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) return true;
-  }
+// Line feeds are counted in byte lanes; carriage returns and high bytes only noted. A
+// stretch that holds a carriage return is counted again, exactly: rare enough, and it
+// keeps the common pass to one load and a few operations per sixteen bytes.
+StretchFacts scanStretchSse2(const char* p, const char* end, int next) {
+  StretchFacts facts;
+  const char* start = p;
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i ret = _mm_set1_epi8('\r');
+  __m128i counts = _mm_setzero_si128(), returns = _mm_setzero_si128();
+  __m128i highs = _mm_setzero_si128();
+  unsigned steps = 0;
+  uint64_t feeds = 0;
   for (; end - p >= 16; p += 16) {
-    if (_mm_movemask_epi8(load(p)) != 0) return true;
+    __m128i x = load(p);
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(x, feed));
+    returns = _mm_or_si128(returns, _mm_cmpeq_epi8(x, ret));
+    highs = _mm_or_si128(highs, x);
+    if (++steps == 255) {
+      feeds += sumBytes(counts);
+      counts = _mm_setzero_si128();
+      steps = 0;
+    }
   }
-  return hasHighByteScalar(p, end);
+  feeds += sumBytes(counts);
+  bool anyReturn = _mm_movemask_epi8(returns) != 0;
+  facts.high = _mm_movemask_epi8(highs) != 0;
+  for (; p < end; ++p) {
+    feeds += *p == '\n';
+    anyReturn |= *p == '\r';
+    facts.high |= static_cast<unsigned char>(*p) > 127;
+  }
+  if (anyReturn) {
+    facts.breaks = countLineBreaksSse2(start, end, next);
+  } else if (feeds != 0) {
+    facts.breaks.count = feeds;
+    facts.breaks.lastEnd = lastBreakEnd(start, end, next);
+  }
+  return facts;
 }
 
 }  // namespace
 
 namespace scan_detail {
-const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, hasHighByteSse2};
+const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, scanStretchSse2};
 }  // namespace scan_detail
 
 #endif
@@ -164,17 +228,17 @@ const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, hasHighByteSse
 namespace scan_detail {
 const ScanKernels kScalarKernels{
     [](char* p, char* end, const char*) { blankRunScalar(p, end); }, countLineBreaksScalar,
-    hasHighByteScalar};
+    scanStretchScalar};
 }  // namespace scan_detail
 
 // note [scan levels]
-// The scans that run over whole stretches have a twin per instruction level: byte by
-// byte, SSE2 (every x86 build here), AVX2 with a population-count instruction (compiled
-// with target attributes, so the build itself needs no AVX2). The level is picked once, at
-// start-up, from what the processor reports; a test holds every level this processor runs
-// against the byte-by-byte one. findRunEnd stays inline and SSE2: the run loop calls it for
-// every run, most runs are short, and an indirect call would cost more than the wider
-// vectors save.
+// The scans that run over whole stretches, and blanking, have a twin per instruction
+// level: byte by byte, SSE2 (every x86 build here), AVX2 with a population-count
+// instruction (scan_avx2.cpp, compiled with target attributes, so the build itself needs no
+// AVX2). The level is picked once, at start-up, from what the processor reports; a test
+// holds every level this processor runs against the byte-by-byte one. findRunEnd stays
+// inline and SSE2: the run loop calls it for every run, most runs are short, and an
+// indirect call would cost more than the wider vectors save.
 
 bool scanLevelAvailable(ScanLevel level) {
   switch (level) {
@@ -228,7 +292,9 @@ void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, r
 LineBreaks countLineBreaks(const char* p, const char* end, int next) {
   return kActive.countLineBreaks(p, end, next);
 }
-bool hasHighByte(const char* p, const char* end) { return kActive.hasHighByte(p, end); }
+StretchFacts scanStretch(const char* p, const char* end, int next) {
+  return kActive.scanStretch(p, end, next);
+}
 
 bool scanUsesSse2() { return kActiveLevel != ScanLevel::Scalar; }
 

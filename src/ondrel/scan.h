@@ -56,15 +56,21 @@ struct LineBreaks {
 /// line feed follows it.
 LineBreaks countLineBreaks(const char* p, const char* end, int next);
 
-/// True when a byte of [p, end) is above 127.
-bool hasHighByte(const char* p, const char* end);
+/// What positions need of a stretch of input, in one pass: its line breaks (as
+/// countLineBreaks counts them) and whether a byte is above 127.
+struct StretchFacts {
+  LineBreaks breaks;
+  bool high = false;
+};
+StretchFacts scanStretch(const char* p, const char* end, int next);
 
-/// The portable forms of findRunEnd (below), blankRun, countLineBreaks and hasHighByte,
+/// The portable forms of findRunEnd (below), blankRun, countLineBreaks and scanStretch,
 /// byte by byte; the same results on every input.
 const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end);
 void blankRunScalar(char* p, char* end);
 LineBreaks countLineBreaksScalar(const char* p, const char* end, int next);
 bool hasHighByteScalar(const char* p, const char* end);
+StretchFacts scanStretchScalar(const char* p, const char* end, int next);
 
 /// True when the scans use SSE2.
 bool scanUsesSse2();

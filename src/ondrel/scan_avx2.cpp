@@ -83,19 +83,72 @@ ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int n
   return breaks;
 }
 
-ONDREL_AVX2 bool hasHighByteAvx2(const char* p, const char* end) {
-  for (; end - p >= 128; p += 128) {
-    __m256i a = _mm256_or_si256(load(p), load(p + 32));
-    __m256i b = _mm256_or_si256(load(p + 64), load(p + 96));
-    if (maskOf(_mm256_or_si256(a, b)) != 0) return true;
+// The sum of the 32 byte counters of `counts`, each at most 255.
+ONDREL_AVX2 inline uint64_t sumBytes(__m256i counts) {
+  __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(half)) +
+         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+}
+
+// One past the last line feed of [p, end), which holds one.
+ONDREL_AVX2 inline const char* lastFeedEnd(const char* p, const char* end) {
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const char* q = end;
+  while (q - p >= 32) {
+    q -= 32;
+    uint32_t m = maskOf(_mm256_cmpeq_epi8(load(q), feed));
+    if (m != 0) return q + (32 - __builtin_clz(m));
   }
-  return scan_detail::kSse2Kernels.hasHighByte(p, end);
+  while (q > p) {
+    if (*--q == '\n') return q + 1;
+  }
+  return nullptr;
+}
+
+// As the SSE2 form: line feeds counted in byte lanes, carriage returns and high bytes only
+// noted, 32 bytes a step; a stretch with a carriage return is counted again, exactly.
+ONDREL_AVX2 StretchFacts scanStretchAvx2(const char* p, const char* end, int next) {
+  StretchFacts facts;
+  const char* start = p;
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const __m256i ret = _mm256_set1_epi8('\r');
+  __m256i counts = _mm256_setzero_si256(), returns = _mm256_setzero_si256();
+  __m256i highs = _mm256_setzero_si256();
+  unsigned steps = 0;
+  uint64_t feeds = 0;
+  for (; end - p >= 32; p += 32) {
+    __m256i x = load(p);
+    counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(x, feed));
+    returns = _mm256_or_si256(returns, _mm256_cmpeq_epi8(x, ret));
+    highs = _mm256_or_si256(highs, x);
+    if (++steps == 255) {
+      feeds += sumBytes(counts);
+      counts = _mm256_setzero_si256();
+      steps = 0;
+    }
+  }
+  feeds += sumBytes(counts);
+  bool anyReturn = !_mm256_testz_si256(returns, returns);
+  facts.high = maskOf(highs) != 0;
+  for (; p < end; ++p) {
+    feeds += *p == '\n';
+    anyReturn |= *p == '\r';
+    facts.high |= static_cast<unsigned char>(*p) > 127;
+  }
+  if (anyReturn) {
+    facts.breaks = countLineBreaksAvx2(start, end, next);
+  } else if (feeds != 0) {
+    facts.breaks.count = feeds;
+    facts.breaks.lastEnd = lastFeedEnd(start, end);
+  }
+  return facts;
 }
 
 }  // namespace
 
 namespace scan_detail {
-const ScanKernels kAvx2Kernels{blankRunAvx2, countLineBreaksAvx2, hasHighByteAvx2};
+const ScanKernels kAvx2Kernels{blankRunAvx2, countLineBreaksAvx2, scanStretchAvx2};
 }  // namespace scan_detail
 
 }  // namespace ondrel

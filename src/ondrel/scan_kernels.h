@@ -12,7 +12,7 @@ enum class ScanLevel { Scalar, Sse2, Avx2 };
 struct ScanKernels {
   void (*blankRun)(char* p, char* end, const char* room);
   LineBreaks (*countLineBreaks)(const char* p, const char* end, int next);
-  bool (*hasHighByte)(const char* p, const char* end);
+  StretchFacts (*scanStretch)(const char* p, const char* end, int next);
 };
 
 /// True when this build has the level's scans and this processor runs them.

@@ -49,7 +49,7 @@ std::vector<std::string> sampleTexts() {
 
 }  // namespace
 
-// The levels this processor runs, the vector ones first; the last is the byte-by-byte one.
+// The levels this processor runs, the highest first; the last is the byte-by-byte one.
 std::vector<ScanLevel> levelsHere() {
   std::vector<ScanLevel> levels;
   for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
@@ -63,8 +63,9 @@ const char* levelName(ScanLevel level) {
 }
 
 // The vector paths and the portable one agree on every input: where the run ends, and how
-// many line breaks a text holds and where the last one ends. Each text is scanned from
-// every offset so that the bytes meet the vectors at every alignment.
+// many line breaks a text holds and where the last one ends, at every level this processor
+// runs. Each text is scanned from every offset so that the bytes meet the vectors at every
+// alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
   if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
   for (const std::string& text : sampleTexts()) {
@@ -78,21 +79,27 @@ TEST(Scan, VectorAndScalarPathsAgree) {
       }
       for (ScanLevel level : levelsHere()) {
         const ScanKernels& scan = scanKernels(level);
+        const char* name = levelName(level);
         for (int next : {-1, int{'\n'}, int{'x'}}) {
           LineBreaks fast = scan.countLineBreaks(begin + from, end, next);
           LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
-          ASSERT_EQ(fast.count, slow.count) << levelName(level) << " " << text << " from " << from;
-          ASSERT_EQ(fast.lastEnd, slow.lastEnd) << levelName(level) << " " << text << " from " << from;
+          ASSERT_EQ(fast.count, slow.count) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.lastEnd, slow.lastEnd) << name << " " << text << " from " << from;
         }
-        ASSERT_EQ(scan.hasHighByte(begin + from, end), hasHighByteScalar(begin + from, end))
-            << levelName(level) << " " << text;
+        for (int next : {-1, int{'\n'}}) {
+          StretchFacts fast = scan.scanStretch(begin + from, end, next);
+          StretchFacts slow = scanStretchScalar(begin + from, end, next);
+          ASSERT_EQ(fast.breaks.count, slow.breaks.count) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.high, slow.high) << name << " " << text << " from " << from;
+        }
       }
     }
   }
 }
 
-// The program uses the best level the processor has.
-TEST(Scan, TheBestLevelIsPicked) {
+// The program uses the highest level the processor runs.
+TEST(Scan, TheHighestLevelIsPicked) {
   EXPECT_EQ(activeScanLevel(), levelsHere().front()) << levelName(activeScanLevel());
 }
 
@@ -149,8 +156,7 @@ TEST(Scan, LineBreaksAsHaxeCountsThem) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    for (const auto& count : {countLineBreaks, countLineBreaksScalar,
-                              scanKernels(activeScanLevel()).countLineBreaks}) {
+    for (const auto& count : {countLineBreaks, countLineBreaksScalar}) {
       LineBreaks breaks = count(text.data(), text.data() + text.size(), c.next);
       EXPECT_EQ(breaks.count, c.count) << ::testing::PrintToString(text);
       EXPECT_EQ(breaks.lastEnd == nullptr ? -1 : breaks.lastEnd - text.data(), c.lastEnd)

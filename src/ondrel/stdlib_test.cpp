@@ -53,28 +53,23 @@ struct AllowedFailure {
   const char* message;    // the start of the message after the position
   const char* why;
 };
+const char* const kNoThreads = "This class is not available on this target";
 const AllowedFailure kAllowedFailures[] = {
-    // The library's own guards: #error in selected text, as haxe stops there too.
-    {"Std.hx", "", "Not implemented for current platform",
+    // The library's own guards: #error in selected text, as haxe stops there too, with the
+    // library's own message.
+    {"Std.hx", "", "Please don't add haxe/std to your classpath, instead set HAXE_STD_PATH",
      "#if !(core_api || cross || eval) #error: the library is not meant to be compiled as user code"},
-    {"cs/Pointer.hx", "", "Not implemented for current platform",
+    {"cs/Pointer.hx", "", "You need to define 'unsafe' to be able to use unsafe code in hxcs",
      "#if !unsafe #error: unsafe C# code needs -D unsafe"},
-    {"cpp/cppia/Host.hx", "", "Not implemented for current platform",
+    {"cpp/cppia/Host.hx", "", "Please define scriptable to use cppia",
      "#if (!scriptable && !doc_gen) #error: cppia needs -D scriptable"},
-    {"sys/thread/Deque.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/ElasticThreadPool.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/FixedThreadPool.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/Lock.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/Mutex.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/Thread.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
-    {"sys/thread/Tls.hx", "js", "Not implemented for current platform",
-     "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/Deque.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/ElasticThreadPool.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/FixedThreadPool.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/Lock.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/Mutex.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/Thread.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
+    {"sys/thread/Tls.hx", "js", kNoThreads, "#if (!target.threaded) #error: js has no threads"},
 };
 
 TEST(HaxeStandardLibrary, EveryFileKeepsItsShape) {

@@ -9,6 +9,7 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -37,13 +38,6 @@ int openDescriptor(const std::string& path, int flags, int mode = 0) {
 
 }  // namespace
 
-void LineTrackingOutputStream::write(const char* src, size_t n) {
-  if (n == 0) return;
-  midLine_ = true;  // until the write is known to be complete
-  inner_.write(src, n);
-  midLine_ = src[n - 1] != '\n';
-}
-
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
     : fd_(fd), name_(std::move(name)), owned_(owned) {}
 
@@ -56,7 +50,7 @@ std::unique_ptr<FdInputStream> FdInputStream::open(const std::string& path) {
   do {
     fd = openDescriptor(path, O_RDONLY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", path, systemReason()));
+  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(path), systemReason()));
   return std::make_unique<FdInputStream>(fd, path, true);
 }
 
@@ -64,7 +58,7 @@ size_t FdInputStream::read(char* dst, size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, dst, n);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", name_, systemReason()));
+    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", zorvik::escapeControls(name_), systemReason()));
   }
 }
 
@@ -85,7 +79,7 @@ std::unique_ptr<FdOutputStream> FdOutputStream::create(const std::string& path) 
   do {
     fd = openDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", path, systemReason()));
+  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), systemReason()));
   return std::make_unique<FdOutputStream>(fd, path, true);
 }
 
@@ -95,7 +89,7 @@ void FdOutputStream::write(const char* src, size_t n) {
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) throw IoError("Unexpected EOF in output stream");
-      throw IoError(format("Cannot write to '{}': {}", name_, systemReason()));
+      throw IoError(format("Cannot write to '{}': {}", zorvik::escapeControls(name_), systemReason()));
     }
     if (put == 0) throw IoError("Character couldn't be sent to output");
     src += put;
@@ -108,7 +102,7 @@ void FdOutputStream::close() {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-      throw IoError(format("Cannot close '{}': {}", name_, systemReason()));
+      throw IoError(format("Cannot close '{}': {}", zorvik::escapeControls(name_), systemReason()));
     }
   }
   fd_ = -1;

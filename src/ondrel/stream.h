@@ -72,23 +72,6 @@ class FdOutputStream final : public OutputStream {
   bool owned_;
 };
 
-/// Passes every write on to its inner stream and remembers whether the text so far ends
-/// in the middle of a line, so that a message written after it can start on a line of its own.
-class LineTrackingOutputStream final : public OutputStream {
- public:
-  explicit LineTrackingOutputStream(OutputStream& inner) : inner_(inner) {}
-  void write(const char* src, size_t n) override;
-  void flush() override { inner_.flush(); }
-  void close() override { inner_.close(); }
-  const std::string& name() const override { return inner_.name(); }
-  /// True when bytes were written (or a write failed part-way) and the last was no line feed.
-  bool endsMidLine() const { return midLine_; }
-
- private:
-  OutputStream& inner_;
-  bool midLine_ = false;
-};
-
 inline constexpr size_t kStreamBufferSize = 1 << 16;
 
 /// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer, which

@@ -2,240 +2,314 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/output_folder.h"
+#include "ondrel/platform/comparing_output.h"
+#include "ondrel/platform/content_hash.h"
+#include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
+#include "ondrel/stream.h"
+#include "ondrel/tree_walk.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
 namespace ondrel {
 
+using platform::Directory;
+using platform::FileIdentity;
 using platform::PathKind;
 using zorvik::format;
 using zorvik::IoError;
 
 namespace {
 
-std::string joinPath(const std::string& dir, const std::string& relative) {
-  if (relative.empty()) return dir;
-  if (!dir.empty() && dir.back() == '/') return dir + relative;
-  return dir + "/" + relative;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// True when `path` is `dir` or lies below it; both canonical.
-bool isInside(const std::string& path, const std::string& dir) {
-  if (path == dir) return true;
-  std::string prefix = endsWith(dir, "/") ? dir : dir + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
+bool holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) {
+  return std::find(identities.begin(), identities.end(), id) != identities.end();
 }
 
-// The canonical form of `path`, which need not exist: the longest existing prefix resolved
-// by the system, the rest ("a/../b" and all) resolved as text, since it holds no links.
-std::string resolveAsFarAsItExists(const std::string& given) {
-  std::string path = platform::genericPath(given);
-  std::string head = path.empty() || platform::rootLength(path) > 0
-                         ? path : joinPath(platform::canonicalPath("."), path);
-  std::vector<std::string> tail;  // components that do not exist yet, last first
-  for (;;) {
+using IdentitySet = std::unordered_set<FileIdentity, platform::FileIdentityHash>;
+
+bool meets(const std::vector<FileIdentity>& chain, const IdentitySet& set) {
+  return std::any_of(chain.begin(), chain.end(), [&](const FileIdentity& id) { return set.count(id) > 0; });
+}
+
+[[noreturn]] void refuseInside(const std::string& inDir, const std::string& outDir) {
+  throw IoError(format("Output directory '{}' lies inside the input directory '{}'; nothing was written",
+                       zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+}
+
+// note [the output folder]
+// The output folder is opened one name at a time, as the system resolves the path (links and
+// ".." included: the path is the user's), and created where it ends. Input and output may not
+// hold each other, which is decided by identities, never by path text, so no spelling, link
+// or bind mount hides it: no folder above the output (itself included) may be a folder of the
+// input tree, and the output may not be a folder above the input. Both are known before
+// anything is created: past the first missing name, every folder is a new one, and ".." among
+// those names is resolved as text, which is exact for folders that have no links.
+Directory openOutputRoot(const std::string& inDir, const std::string& outDir, const Directory& in,
+                         const IdentitySet& inputFolders) {
+  std::string path = platform::genericPath(outDir);
+  size_t root = platform::rootLength(path);
+  Directory at = platform::openDirectory(root > 0 ? path.substr(0, root) : ".");
+  std::vector<std::string> names;
+  for (size_t begin = root; begin <= path.size();) {
+    size_t end = std::min(path.find('/', begin), path.size());
+    if (end > begin) names.push_back(path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  auto check = [&](const Directory& dir, bool isOutput) {
+    std::vector<FileIdentity> above = platform::ancestorsOf(dir);
+    if (above.empty() || !meets(above, inputFolders)) return;
+    if (isOutput && above[0] == platform::identityOf(in)) {
+      throw IoError(format("Output directory '{}' is the input directory; nothing was written", zorvik::escapeControls(outDir)));
+    }
+    refuseInside(inDir, outDir);
+  };
+  std::string shown = path.substr(0, root);  // the part of the path that exists, for messages
+  std::vector<std::string> missing;          // the names to create below `at`, in order
+  for (const std::string& name : names) {
+    if (name == ".") continue;
+    if (name == ".." && !missing.empty()) {
+      missing.pop_back();
+      continue;
+    }
+    if (!missing.empty()) {
+      missing.push_back(name);
+      continue;
+    }
+    Directory next;
     try {
-      head = platform::canonicalPath(head.empty() ? "/" : head);
-      break;
-    } catch (const IoError&) {
-      size_t slash = head.find_last_of('/');
-      size_t root = platform::rootLength(head);
-      if (slash == std::string::npos || head.size() <= root) throw;  // nothing left to strip
-      tail.push_back(head.substr(slash + 1));
-      head.erase(std::max(slash, root));
+      next = platform::openSubdirectoryFollowing(at, name);
+    } catch (const IoError& e) {
+      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(joinPath(shown, name)), e.what()));
+    }
+    if (!next.isOpen()) {
+      if (name == "..") throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(outDir), std::strerror(ENOENT)));
+      missing.push_back(name);
+      continue;
+    }
+    at = std::move(next);
+    shown = joinPath(shown, name);
+  }
+  if (missing.empty()) {  // all there: it may hold the input, or lie in it
+    check(at, true);
+    if (holds(platform::ancestorsOf(in), platform::identityOf(at))) {
+      throw IoError(format("Output directory '{}' holds the input directory '{}'; nothing was written",
+                           zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+    }
+    return at;
+  }
+  check(at, false);
+  for (const std::string& name : missing) {
+    shown = joinPath(shown, name);
+    try {
+      at = platform::makeSubdirectory(at, name);
+    } catch (const IoError& e) {
+      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what()));
     }
   }
-  for (auto part = tail.rbegin(); part != tail.rend(); ++part) {
-    if (part->empty() || *part == ".") continue;
-    if (*part == "..") {
-      size_t slash = head.find_last_of('/');
-      head.erase(std::max(slash, platform::rootLength(head)));
-    } else {
-      head = joinPath(head, *part);
-    }
-  }
-  return head;
-}
-
-// note [walking the tree]
-// The walk keeps its own stack, so no depth of folders can overflow the program's. Each
-// folder on it remembers its parent; a folder whose identity (device and inode) equals one
-// of its ancestors' is a cycle and is not entered. Links to folders are followed only when
-// their target lies inside the input folder.
-struct Folder {
-  std::string relativePath;
-  std::string key;     // the folder's identity
-  size_t parent;       // index into the walk's folders; the root is its own parent
-};
-
-bool isAncestorKey(const std::vector<Folder>& folders, size_t at, const std::string& key) {
-  for (;;) {
-    if (folders[at].key == key) return true;
-    if (folders[at].parent == at) return false;
-    at = folders[at].parent;
-  }
+  return at;
 }
 
 }  // namespace
 
-std::vector<TreeEntry> findHaxeFiles(const std::string& root) {
-  std::string canonicalRoot = platform::canonicalPath(root);
-  std::vector<Folder> folders{{"", platform::directoryKey(root), 0}};
-  std::vector<size_t> pending{0};
-  std::vector<TreeEntry> found;
-  while (!pending.empty()) {
-    size_t at = pending.back();
-    pending.pop_back();
-    std::string relative = folders[at].relativePath;  // a copy: `folders` grows below
-    std::string path = joinPath(root, relative);
-    std::vector<platform::DirEntry> entries;
-    try {
-      entries = platform::listDirectory(path);
-    } catch (const IoError& e) {
-      std::string message = format("Cannot read directory '{}': {}", path, e.what());
-      if (relative.empty()) throw IoError(message);
-      found.push_back({relative, message});
-      continue;
-    }
-    for (const platform::DirEntry& entry : entries) {
-      std::string childRelative = relative.empty() ? entry.name : relative + "/" + entry.name;
-      if (entry.kind == PathKind::Regular) {
-        if (endsWith(entry.name, ".hx")) found.push_back({childRelative, ""});
-        continue;
-      }
-      if (entry.kind != PathKind::Directory) continue;
-      std::string childPath = joinPath(root, childRelative);
-      if (entry.isLink) {
-        try {
-          if (!isInside(platform::canonicalPath(childPath), canonicalRoot)) continue;
-        } catch (const IoError&) {
-          continue;  // vanished or unresolvable: nothing to read there
-        }
-      }
-      std::string key = platform::directoryKey(childPath);
-      if (key.empty() || isAncestorKey(folders, at, key)) continue;
-      folders.push_back({childRelative, key, at});
-      pending.push_back(folders.size() - 1);
-    }
-  }
-  std::sort(found.begin(), found.end(),
-            [](const TreeEntry& a, const TreeEntry& b) { return a.relativePath < b.relativePath; });
-  return found;
-}
-
-void checkTreeOutput(const std::string& inDir, const std::string& outDir) {
-  PathKind kind = platform::pathKind(outDir);
-  if (kind != PathKind::Directory && kind != PathKind::Missing) {
-    throw IoError(format("Output '{}' is not a directory; the input '{}' is one", outDir, inDir));
-  }
-  std::string in = platform::canonicalPath(inDir);
-  std::string out = resolveAsFarAsItExists(outDir);
-  if (out == in) {
-    throw IoError(format("Output directory '{}' is the input directory; nothing was written", outDir));
-  }
-  if (isInside(out, in)) {
-    throw IoError(format("Output directory '{}' lies inside the input directory '{}'; nothing was written",
-                         outDir, inDir));
-  }
-}
-
 namespace {
 
 // The line a single-file run would print for the error being handled, without a line end.
+// A file error names its file itself; any other error (OutOfMemory, …) is prefixed with the
+// input's name, so that every line of a tree run says which file it is about.
 std::string describeFailure(const std::string& inPath) {
   try {
     throw;
   } catch (const PreprocessException& e) {
-    return format("{}:{}", inPath, e.what());
+    return format("{}:{}", zorvik::escapeControls(inPath), e.message());
   } catch (...) {
     std::string text = zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     std::string end = zorvik::kLineEnd;
     if (endsWith(text, end)) text.erase(text.size() - end.size());
-    return text;
+    try {
+      throw;
+    } catch (const IoError&) {
+      return text;
+    } catch (...) {
+      return format("{}: {}", zorvik::escapeControls(inPath), text);
+    }
   }
+}
+
+// One file of a tree: its input opened without waiting and checked to be a regular file, its
+// output created in its folder's image, never through a link, and its bytes hashed into
+// `hash`. Returns true when the output already held them and was left untouched.
+bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const TreeFile& file,
+                        const std::string& inPath, const std::string& outPath,
+                        const std::vector<TreeFolder>& folders, const std::string& outDir,
+                        const SharedDefines& defines, ContentHash& hash) {
+  const std::string& relativeFolder = folders[file.folder].relativePath;
+  int fd;
+  try {
+    fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name);
+  } catch (const IoError& e) {
+    throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(inPath), e.what()));
+  }
+  FdInputStream input(fd, inPath, true);
+  const Directory* outFolder;
+  try {
+    outFolder = &outFolders.open(file.folder);
+  } catch (const IoError& e) {
+    throw IoError(format("Cannot open directory '{}': {}", zorvik::escapeControls(joinPath(outDir, relativeFolder)), e.what()));
+  }
+  // An output that already holds the result is compared, not rewritten; what stands at its
+  // place is examined without following it, and only a regular file is read.
+  auto makeOutput = [&] { return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd); };
+  platform::EntryInfo existing;
+  try {
+    existing = platform::examineAt(*outFolder, file.name);
+  } catch (const IoError&) {
+    existing = {};  // the output file says why
+  }
+  uint64_t existingSize = 0;
+  std::unique_ptr<FdInputStream> old;
+  if (!existing.isLink && existing.kind == PathKind::Regular) {
+    FileIdentity inputIdentity;
+    if (platform::identityOfDescriptor(fd, inputIdentity) && inputIdentity == existing.identity) {
+      throw IoError(sameFileMessage(outPath));
+    }
+    old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
+  }
+  if (old) {
+    ComparingOutput compared(outPath, std::move(old), existingSize, regularFileSize(fd), makeOutput);
+    HashingOutputStream hashing(compared);
+    preprocessStreams(input, hashing, defines);
+    hash = hashing.hash();
+    return compared.commit();
+  }
+  std::unique_ptr<OutputFile> output = makeOutput();
+  HashingOutputStream hashing(*output);
+  preprocessStreams(input, hashing, defines);
+  hash = hashing.hash();
+  output->commit();
+  return false;
 }
 
 }  // namespace
 
 int preprocessTree(const std::string& inDir, const std::string& outDir,
                    const SharedDefines& defines, Console console, unsigned threads) {
-  checkTreeOutput(inDir, outDir);
-  std::vector<TreeEntry> entries = findHaxeFiles(inDir);
-  platform::makeDirectories(outDir);
+  platform::installSignalCleanup();
+  platform::allowManyOpenFiles();
+  PathKind kind = platform::pathKind(outDir);
+  if (kind != PathKind::Directory && kind != PathKind::Missing) {
+    throw IoError(format("Output '{}' is not a directory; the input '{}' is one", zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+  }
+  Directory in;
+  try {
+    in = platform::openDirectory(inDir);
+  } catch (const IoError& e) {
+    throw IoError(format("Cannot read directory '{}': {}", zorvik::escapeControls(inDir), e.what()));
+  }
+  TreeListing listing = listHaxeFiles(in, inDir);
+  const std::vector<TreeFolder>& folders = listing.folders;
+  const std::vector<TreeFile>& files = listing.files;
+  std::vector<FileIdentity> inIdentities;
+  IdentitySet inputFolders;
+  for (const TreeFolder& folder : folders) {
+    inIdentities.push_back(folder.identity);
+    inputFolders.insert(folder.identity);
+  }
+  Directory out = openOutputRoot(inDir, outDir, in, inputFolders);
+  OutputFolder manifest(outDir);  // the lock and the manifest, before anything is written
 
-  // The output folders first, one thread: each once, in order, so the workers only write files.
-  std::vector<std::string> messages(entries.size());
+  // The output folders first, one thread: each once, in order, so the workers only write
+  // files. Only folders that are to hold a file are made.
+  std::vector<FileIdentity> outIdentities(folders.size());
+  outIdentities[0] = platform::identityOf(out);
+  std::vector<std::string> folderErrors(folders.size());
   {
-    std::string lastFolder, lastError;
-    bool first = true;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].error.empty()) {
-        messages[i] = "IOError: " + entries[i].error;
+    std::vector<char> needed(folders.size(), 0);
+    for (const TreeFile& file : files) {
+      if (!file.error.empty()) continue;
+      for (size_t f = file.folder; f != 0 && !needed[f]; f = folders[f].parent) needed[f] = 1;
+    }
+    FolderOpener opener(out, folders, outIdentities);
+    for (size_t f = 1; f < folders.size(); ++f) {
+      if (!needed[f]) continue;
+      size_t parent = folders[f].parent;
+      if (!folderErrors[parent].empty()) {
+        folderErrors[f] = folderErrors[parent];
         continue;
       }
-      size_t slash = entries[i].relativePath.find_last_of('/');
-      std::string folder = slash == std::string::npos ? "" : entries[i].relativePath.substr(0, slash);
-      if (first || folder != lastFolder) {
-        first = false;
-        lastFolder = folder;
-        lastError.clear();
-        try {
-          if (!folder.empty()) platform::makeDirectories(joinPath(outDir, folder));
-        } catch (const IoError& e) {
-          lastError = format("IOError: {}", e.what());
-        }
+      std::string shown = joinPath(outDir, folders[f].relativePath);
+      try {
+        outIdentities[f] = platform::identityOf(platform::makeSubdirectory(opener.open(parent), folders[f].name));
+      } catch (const IoError& e) {
+        folderErrors[f] = format("IOError: Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what());
+        continue;
       }
-      messages[i] = lastError;
+      if (inputFolders.count(outIdentities[f]) > 0) {  // a bind mount of an input folder
+        throw IoError(format("Output directory '{}' is a folder of the input '{}'; no file was written",
+                             zorvik::escapeControls(shown), zorvik::escapeControls(inDir)));
+      }
     }
   }
 
   // Workers take the next file; the printing thread waits for each in turn, so the lines
   // come out in the order of the paths however the files are scheduled.
+  std::vector<std::string> messages(files.size());
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
-  std::vector<char> done(entries.size(), 0);
+  std::vector<char> done(files.size(), 0);
   // A file stopped by its own selected #error says it is not meant for these defines: its
   // line is printed, but it leaves the run successful.
-  std::vector<char> guarded(entries.size(), 0);
+  std::vector<OutputResult> results(files.size());
   auto work = [&] {
-    for (size_t i = next++; i < entries.size(); i = next++) {
-      std::string message = messages[i];
-      bool isGuarded = false;
+    FolderOpener inFolders(in, folders, inIdentities);
+    FolderOpener outFolders(out, folders, outIdentities);
+    for (size_t i = next++; i < files.size(); i = next++) {
+      const TreeFile& file = files[i];
+      std::string message = file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
+      OutputResult result{file.relativePath, OutputKind::Failed};
       if (message.empty()) {
-        std::string inPath = joinPath(inDir, entries[i].relativePath);
+        std::string inPath = joinPath(inDir, file.relativePath);
         try {
-          preprocessFile(inPath, joinPath(outDir, entries[i].relativePath), defines);
-        } catch (const ErrorDirectiveException& e) {
-          message = format("{}:{}", inPath, e.what());
-          isGuarded = true;
+          ContentHash hash;
+          bool untouched = preprocessTreeFile(inFolders, outFolders, file, inPath,
+                                              joinPath(outDir, file.relativePath), folders, outDir,
+                                              defines, hash);
+          result = {file.relativePath, untouched ? OutputKind::Unchanged : OutputKind::Written,
+                    hash.size(), hash.value()};
+        } catch (const ErrorDirectiveException&) {
+          message = describeFailure(inPath);
+          result.kind = OutputKind::Guarded;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
       std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
-      guarded[i] = isGuarded ? 1 : 0;
+      results[i] = std::move(result);
       done[i] = 1;
       finished.notify_all();
     }
   };
   if (threads == 0) threads = platform::hardwareThreads();
-  size_t workerCount = std::min<size_t>({threads, entries.size(), 64});
+  size_t workerCount = std::min<size_t>({threads, files.size(), 64});
   std::vector<std::thread> workers;
   try {
     for (size_t t = 0; t < workerCount; ++t) workers.emplace_back(work);
@@ -245,7 +319,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   if (workers.empty()) work();
 
   bool failed = false;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < files.size(); ++i) {
     std::string message;
     {
       std::unique_lock<std::mutex> lock(mutex);
@@ -253,12 +327,26 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       message = std::move(messages[i]);
     }
     if (message.empty()) continue;
-    if (guarded[i] == 0) failed = true;
+    if (results[i].kind != OutputKind::Guarded) failed = true;
     message += zorvik::kLineEnd;
     std::fwrite(message.data(), 1, message.size(), console.out);
     std::fflush(console.out);
   }
   for (std::thread& worker : workers) worker.join();
+
+  // The folders that could not be listed may still hold inputs: their outputs are not stale.
+  std::vector<std::string> unreadable;
+  std::vector<OutputResult> fileResults;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].error.empty()) fileResults.push_back(std::move(results[i]));
+    else unreadable.push_back(files[i].relativePath);
+  }
+  for (std::string& problem : manifest.finish(fileResults, unreadable)) {
+    failed = true;
+    problem += zorvik::kLineEnd;
+    std::fwrite(problem.data(), 1, problem.size(), console.out);
+  }
+  std::fflush(console.out);
   return failed ? 1 : 0;
 }
 

@@ -44,7 +44,7 @@ void badMarker(uint8_t marker) {
 
 void badHeader(std::u16string_view found) {
   fail(zorvik::format("Unexpected filetype field\nExpected: \"{}\"\nFound:    \"{}\"",
-                      utf16ToUtf8(GoldFile::kHeader), utf16ToUtf8(found)));
+                      utf16ToUtf8(GoldFile::kHeader), zorvik::escapeControls(utf16ToUtf8(found))));
 }
 
 void duplicateRecord(const GoldEntryType& type) {

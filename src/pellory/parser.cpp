@@ -18,7 +18,7 @@ namespace fail {
 [[noreturn]] void parseError(int32_t state, size_t tokenIndex, const TokGold& token) {
   throw zorvik::Error(zorvik::format("Parse error: LALR state #{}, Token #{} (\"{}\") \"{}\"",
                                      state, tokenIndex, utf16ToUtf8(token.name()),
-                                     token.rawText()));
+                                     zorvik::escapeControls(token.rawText())));
 }
 
 [[noreturn]] void reduceBeyondStack(size_t have, size_t need, int32_t rule) {

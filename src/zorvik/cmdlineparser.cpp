@@ -41,13 +41,13 @@ void appendProblem(std::string& errorMsg, Problem problem, std::string_view subj
                    std::string_view desc = {}) {
   switch (problem) {
     case Problem::UnexpectedValue:
-      errorMsg += format("Unexpected value: \"{}\"", subject);
+      errorMsg += format("Unexpected value: \"{}\"", escapeControls(subject));
       break;
     case Problem::UnknownSwitch:
-      errorMsg += format("Unknown switch: \"{}\"", subject);
+      errorMsg += format("Unknown switch: \"{}\"", escapeControls(subject));
       break;
     case Problem::InvalidValue:
-      errorMsg += format("Invalid value: \"{}\"", subject);
+      errorMsg += format("Invalid value: \"{}\"", escapeControls(subject));
       break;
     case Problem::MissingSwitch:
       errorMsg += format("Missing switch: {} ({})", subject, desc);

@@ -33,7 +33,7 @@ namespace zorvik {
 namespace {
 
 [[noreturn]] void failRead(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot read file \"{}\": {}", path, reason));
+  throw IoError(format("Cannot read file \"{}\": {}", escapeControls(path), reason));
 }
 
 class FileHandle {
@@ -85,7 +85,7 @@ std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
     }
   }
 #endif
-  if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", path, std::strerror(errno)));
+  if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", escapeControls(path), std::strerror(errno)));
   FileHandle file(fd);
 
   struct stat info {};

@@ -21,6 +21,11 @@ TEST(TopLevel, WritesKindMessageAndEachCause) {
             "Exception: plain\n");
 }
 
+TEST(TopLevel, AZeroByteDoesNotCutTheMessage) {
+  EXPECT_EQ(describeError(std::make_exception_ptr(Error(std::string("a\0b", 3)))),
+            std::string("Error: a\0b\n", 11));
+}
+
 TEST(TopLevel, EveryCauseOfALongChainIsWritten) {
   std::exception_ptr chain = std::make_exception_ptr(Error("root"));
   for (int i = 0; i < 1000; ++i) chain = std::make_exception_ptr(Error("wrap", chain));
@@ -60,6 +65,24 @@ TEST(Unicode, LowerCasesLatin1CodePointsInUtf8) {
   EXPECT_EQ(toLowerUtf8("\xC3\x80\xC3\x9E\xC3\x97"), "\xC3\xA0\xC3\xBE\xC3\x97");  // À Þ × → à þ ×
   EXPECT_EQ(toLowerUtf8("\xCE\x91"), "\xCE\x91");  // Greek capital alpha is beyond 255
   EXPECT_EQ(toLowerUtf8("\xC3"), "\xC3");           // a cut sequence stays as it is
+}
+
+// Quoted text keeps a message on one line: escaped as a string literal writes it, and left
+// as it is, backslashes too, when nothing in it needs an escape.
+TEST(Text, EscapeControlsWritesLineBreaksAndControlBytesAsALiteralDoes) {
+  struct Case {
+    std::string text, shown;
+  };
+  for (const Case& c : {Case{"plain 'text' \\ as is", "plain 'text' \\ as is"},
+                        Case{"C:\\dir\\a.hx", "C:\\dir\\a.hx"},
+                        Case{"a\nb", "a\\nb"},
+                        Case{"a\\n\r\n", "a\\\\n\\r\\n"},
+                        Case{std::string("\0\t\x1b\x7f", 4), "\\x00\\t\\x1b\\x7f"},
+                        Case{"\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9", "\\u0085|\\u2028|\\u2029"},
+                        Case{"caf\xc3\xa9 \xe2\x80\xa6", "caf\xc3\xa9 \xe2\x80\xa6"},
+                        Case{"\xe2\x80", "\xe2\x80"}, Case{"", ""}}) {
+    EXPECT_EQ(escapeControls(c.text), c.shown) << c.text;
+  }
 }
 
 TEST(Text, TrimRemovesAsciiWhiteSpaceOnly) {

@@ -16,7 +16,7 @@ std::exception_ptr describeOne(const std::exception_ptr& error, std::string& out
   } catch (const Error& e) {
     out += e.kind();
     out += ": ";
-    out += e.what();
+    out += e.message();
     return e.cause();
   } catch (const std::bad_alloc&) {
     out += "OutOfMemory: not enough memory";

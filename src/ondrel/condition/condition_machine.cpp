@@ -1,6 +1,7 @@
 #include "ondrel/condition/condition_machine.h"
 
 #include "zorvik/error.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -42,7 +43,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
       if (inside.find('\\') != std::string_view::npos) {
         std::string bad;
         if (!unescapeLiteral(inside, scratch_, bad)) {
-          syntaxError_ = "Invalid escape sequence " + bad;
+          syntaxError_ = "Invalid escape sequence " + zorvik::escapeControls(bad);
           return false;
         }
         cooked_.push_back(scratch_);
@@ -176,7 +177,7 @@ std::string ConditionMachine::describe(const CondValue& v) const {
     case CondValue::Kind::Number:
       return "float " + numberText(v.number);
     case CondValue::Kind::String:
-      return "string \"" + std::string(v.text) + "\"";
+      return "string \"" + zorvik::escapeControls(v.text) + "\"";
     case CondValue::Kind::Version: {
       SemVersion version;
       parseVersion(v.text, version);

@@ -6,6 +6,7 @@
 
 #include "pellory/utf16.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
@@ -14,7 +15,8 @@ std::string evalErrorMessage(const EvalError& error) {
     case EvalErrorKind::CannotCompare:
       return zorvik::format("Cannot compare {} and {}", error.first, error.second);
     case EvalErrorKind::InvalidVersion:
-      return zorvik::format("Invalid version string \"{}\". Should follow SemVer.", error.first);
+      return zorvik::format("Invalid version string \"{}\". Should follow SemVer.",
+                            zorvik::escapeControls(error.first));
     case EvalErrorKind::InvalidCondition:
       return "Invalid condition expression";
     case EvalErrorKind::UnsupportedOperation:

@@ -10,6 +10,7 @@
 
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -37,7 +38,7 @@ void rewind(FdInputStream& stream) {
   bool ok = ::lseek(stream.descriptor(), 0, SEEK_SET) == 0;
 #endif
   if (!ok) {
-    throw zorvik::IoError(zorvik::format("Cannot read '{}': {}", stream.name(), std::strerror(errno)));
+    throw zorvik::IoError(zorvik::format("Cannot read '{}': {}", zorvik::escapeControls(stream.name()), std::strerror(errno)));
   }
 }
 
@@ -63,6 +64,22 @@ std::unique_ptr<FdInputStream> openExistingOutput(const std::string& path, uint6
 #endif
   if (fd < 0) return nullptr;
   auto stream = std::make_unique<FdInputStream>(fd, path, true);
+  int64_t known = regularFileSize(fd);
+  if (known < 0) return nullptr;
+  size = static_cast<uint64_t>(known);
+  return stream;
+}
+
+std::unique_ptr<FdInputStream> openExistingOutputAt(const platform::Directory& dir,
+                                                    const std::string& name,
+                                                    const std::string& shownPath, uint64_t& size) {
+  int fd;
+  try {
+    fd = platform::openRegularFileAt(dir, name, false);
+  } catch (const zorvik::IoError&) {
+    return nullptr;  // the output file says why, when it is made
+  }
+  auto stream = std::make_unique<FdInputStream>(fd, shownPath, true);
   int64_t known = regularFileSize(fd);
   if (known < 0) return nullptr;
   size = static_cast<uint64_t>(known);
@@ -116,7 +133,8 @@ void ComparingOutput::startReplacement(uint64_t keep) {
     while (keep > 0) {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(keep, kStreamBufferSize));
       if (readExisting(old, chunk) != chunk) {
-        throw zorvik::IoError(zorvik::format("Cannot read '{}': the file shrank while it was read", name_));
+        throw zorvik::IoError(zorvik::format("Cannot read '{}': the file shrank while it was read",
+                                             zorvik::escapeControls(name_)));
       }
       replacement_->write(old, chunk);
       keep -= chunk;

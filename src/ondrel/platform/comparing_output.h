@@ -56,5 +56,9 @@ int64_t regularFileSize(int fd);
 /// The regular file at `path` (links followed) opened for reading, its size in `size`; null
 /// when it is missing, is no regular file or cannot be read (it is then simply replaced).
 std::unique_ptr<FdInputStream> openExistingOutput(const std::string& path, uint64_t& size);
+/// The same for `name` in the open folder `dir`, never through a link, named `shownPath`.
+std::unique_ptr<FdInputStream> openExistingOutputAt(const platform::Directory& dir,
+                                                    const std::string& name,
+                                                    const std::string& shownPath, uint64_t& size);
 
 }  // namespace ondrel

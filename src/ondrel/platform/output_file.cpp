@@ -6,34 +6,111 @@
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/text.h"
 
 namespace ondrel {
 
+using platform::FileIdentity;
+using platform::PathKind;
 using zorvik::format;
 using zorvik::IoError;
 
 namespace {
 
 [[noreturn]] void failCreate(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot create output file '{}': {}", path, reason));
+  throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), reason));
+}
+
+bool isInput(int inputFd, const FileIdentity& target) {
+  FileIdentity input;
+  return inputFd >= 0 && platform::descriptorKind(inputFd) == PathKind::Regular &&
+         platform::identityOfDescriptor(inputFd, input) && input == target;
+}
+
+// The standard descriptor open on `target`, or -1.
+int standardDescriptorOf(const FileIdentity& target) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    FileIdentity id;
+    if (platform::identityOfDescriptor(fd, id) && id == target) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  platform::PathKind kind = platform::pathKind(path);
-  if (kind != platform::PathKind::Regular && kind != platform::PathKind::Missing) {
-    stream_ = FdOutputStream::create(path);  // devices, FIFOs, terminals: as they are
-    return;
+std::string sameFileMessage(const std::string& name) {
+  return format("Input and output are the same file '{}'; nothing was written", zorvik::escapeControls(name));
+}
+
+OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
+  FileIdentity identity;
+  PathKind kind = platform::identityOfPath(path, identity);
+  if (kind != PathKind::Missing) {
+    if (kind == PathKind::Regular && isInput(inputFd, identity)) throw IoError(sameFileMessage(path));
+    try {
+      // Replacing the file behind a standard stream would cut it off from the stream (and
+      // lose what the shell or others wrote there); a device or FIFO cannot be replaced.
+      // A standard input open only for reading keeps reading the file it had.
+      int standard = standardDescriptorOf(identity);
+      if (standard >= 0 && platform::isWritable(standard)) {
+        stream_ = std::make_unique<FdOutputStream>(platform::duplicateDescriptor(standard), path, true);
+        return;
+      }
+      if (kind != PathKind::Regular) {
+        stream_ = std::make_unique<FdOutputStream>(platform::openInPlace(path), path, true);
+        return;
+      }
+    } catch (const IoError& e) {
+      failCreate(path, e.what());
+    }
   }
-  // Replacing a file its owner made read-only would defeat the protection.
-  if (!platform::mayWrite(path)) failCreate(path, std::strerror(EACCES));
+  std::string folder, name;
   try {
-    target_ = platform::resolveLinks(path);
-    int fd = platform::createTemporaryBeside(target_, tempPath_, slot_);
-    stream_ = std::make_unique<FdOutputStream>(fd, path, true);
+    platform::splitPath(platform::resolveLinks(path), folder, name);
+    ownFolder_ = platform::openDirectory(folder);
   } catch (const IoError& e) {
     failCreate(path, e.what());
+  }
+  createTemporary(ownFolder_, name, true);
+}
+
+bool OutputFile::wouldReplace(const std::string& path) {
+  FileIdentity identity;
+  if (platform::identityOfPath(path, identity) != PathKind::Regular) return false;
+  int standard = standardDescriptorOf(identity);
+  return standard < 0 || !platform::isWritable(standard);
+}
+
+OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
+                       std::string shownPath, int inputFd)
+    : path_(std::move(shownPath)) {
+  platform::EntryInfo existing;
+  try {
+    existing = platform::examineAt(dir, name);
+  } catch (const IoError& e) {
+    failCreate(path_, e.what());
+  }
+  if (existing.isLink) failCreate(path_, "Is a symbolic link");
+  if (existing.kind == PathKind::Regular && isInput(inputFd, existing.identity)) {
+    throw IoError(sameFileMessage(path_));
+  }
+  if (existing.kind != PathKind::Regular && existing.kind != PathKind::Missing) {
+    failCreate(path_, "Not a regular file");
+  }
+  createTemporary(dir, name, existing.kind == PathKind::Regular);
+}
+
+void OutputFile::createTemporary(const platform::Directory& dir, const std::string& name,
+                                 bool mayExist) {
+  // Replacing a file its owner made read-only would defeat the protection.
+  if (mayExist && !platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
+  folder_ = &dir;
+  target_ = name;
+  try {
+    int fd = platform::createTemporaryIn(dir, name, tempName_, slot_);
+    stream_ = std::make_unique<FdOutputStream>(fd, path_, true);
+  } catch (const IoError& e) {
+    failCreate(path_, e.what());
   }
 }
 
@@ -48,25 +125,25 @@ void OutputFile::commit() {
     abandon();
     throw;
   }
-  if (tempPath_.empty()) return;
+  if (tempName_.empty()) return;
   try {
-    platform::renameOver(tempPath_, target_);
+    platform::renameAt(*folder_, tempName_, target_);
   } catch (const IoError& e) {
     abandon();
-    throw IoError(format("Cannot replace output file '{}': {}", path_, e.what()));
+    throw IoError(format("Cannot replace output file '{}': {}", zorvik::escapeControls(path_), e.what()));
   }
   platform::unregisterTemporary(slot_);
   slot_ = -1;
-  tempPath_.clear();
+  tempName_.clear();
 }
 
 void OutputFile::abandon() noexcept {
-  if (tempPath_.empty()) return;
+  if (tempName_.empty()) return;
   stream_.reset();  // closes the descriptor
-  platform::removeFile(tempPath_);
+  platform::removeAt(*folder_, tempName_);
   platform::unregisterTemporary(slot_);
   slot_ = -1;
-  tempPath_.clear();
+  tempName_.clear();
 }
 
 }  // namespace ondrel

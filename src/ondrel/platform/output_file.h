@@ -1,21 +1,40 @@
 #pragma once
 // An output file that changes only when a run succeeds: the bytes go to a temporary file
-// beside it, which replaces it in one rename once everything is written. A path that names
-// no regular file (a device, a FIFO, a terminal) is written directly.
+// beside it, which replaces it in one rename once everything is written. What is no regular
+// file (a device, a FIFO, a terminal) and the file behind one of the process's own standard
+// streams are written in place, never replaced.
 
 #include <memory>
 #include <string>
 
+#include "ondrel/platform/platform.h"
 #include "ondrel/stream.h"
 
 namespace ondrel {
 
+/// The refusal when an output is its own input: "Input and output are the same file 'NAME';
+/// nothing was written".
+std::string sameFileMessage(const std::string& name);
+
 class OutputFile final : public OutputStream {
  public:
-  /// Prepares writing `path`. A symbolic link stays and the file it ends at is replaced; an
-  /// existing file keeps its permission bits. Throws zorvik::IoError "Cannot create output
-  /// file 'PATH': REASON" when the file cannot be created or an existing one is read-only.
-  explicit OutputFile(const std::string& path);
+  /// Prepares writing `path`, named by the user. A symbolic link stays and the file it ends
+  /// at is replaced; an existing file keeps its permission bits. A path that leads to the
+  /// file of a standard descriptor (`/dev/stdout`, or the file that `>> f.log` opened) is
+  /// written through that descriptor, at its position and in its append mode; a device, FIFO
+  /// or socket is opened for writing as it is. Throws zorvik::IoError "Cannot create output
+  /// file 'PATH': REASON" when the file cannot be created or an existing one is read-only, and
+  /// the same-file message when it is the regular file open as `inputFd` (-1: none).
+  explicit OutputFile(const std::string& path, int inputFd = -1);
+  /// Prepares writing `name` in the open folder `dir` (which must outlive this), shown as
+  /// `shownPath` in messages: a directory run's output. Only a regular file or nothing may
+  /// stand there; a symbolic link is refused, never followed ("Is a symbolic link"), and so
+  /// is every other kind ("Not a regular file"). Throws as the other form does.
+  OutputFile(const platform::Directory& dir, const std::string& name, std::string shownPath,
+             int inputFd);
+  /// True when `path` is an existing regular file that the first form would replace, not
+  /// write in place.
+  static bool wouldReplace(const std::string& path);
   /// Removes the temporary file unless commit() succeeded.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
@@ -33,13 +52,17 @@ class OutputFile final : public OutputStream {
   /// Removes the temporary file now, leaving the path as it was.
   void abandon() noexcept;
   /// True when the bytes go to a temporary file (the path is a regular file or missing).
-  bool replaces() const { return !tempPath_.empty(); }
+  bool replaces() const { return !tempName_.empty(); }
 
  private:
-  std::string path_;      // as the user gave it, for messages
-  std::string target_;    // the file to replace: path_ with its symbolic links resolved
-  std::string tempPath_;  // the temporary file; empty when writing path_ directly
-  int slot_ = -1;         // registration for removal on a signal
+  void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist);
+
+  std::string path_;                    // as the user gave it, for messages
+  platform::Directory ownFolder_;       // the folder of the target, when this opened it
+  const platform::Directory* folder_ = nullptr;  // the folder the target is in
+  std::string target_;                  // the name to replace in that folder
+  std::string tempName_;                // the temporary file in it; empty when writing in place
+  int slot_ = -1;                       // registration for removal on a signal
   std::unique_ptr<FdOutputStream> stream_;
 };
 

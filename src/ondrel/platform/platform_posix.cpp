@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,7 +20,9 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
+#include "ondrel/platform/content_hash.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 
@@ -107,26 +112,239 @@ std::string resolveLinks(const std::string& path) {
   throw IoError(std::strerror(ELOOP));
 }
 
-bool mayWrite(const std::string& path) {
-  return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+  size_t slash = path.find_last_of('/');
+  folder = parentOf(path);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int createTemporaryBeside(const std::string& target, std::string& tempPath, int& slot) {
-  std::string dir = parentOf(target);
+std::string genericPath(const std::string& path) { return path; }
+
+size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
+struct DirectoryAccess {
+  static Directory adopt(int fd) {
+    Directory dir;
+    dir.fd_ = fd;
+    return dir;
+  }
+  // The current directory: AT_FDCWD, which is no descriptor and is never closed.
+  static Directory current() {
+    Directory dir;
+    dir.fd_ = AT_FDCWD;
+    return dir;
+  }
+};
+
+Directory::~Directory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Directory::Directory(Directory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+namespace {
+
+int openAt(int dirFd, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY;
+
+FileIdentity identityOfStat(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// Why `name` in `dirFd` could not be opened as a folder without following a link: a link
+// and a file of another kind get words of their own, since the system says ELOOP or ENOTDIR.
+[[noreturn]] void failSubdirectory(int dirFd, const std::string& name, int error) {
+  struct stat own {};
+  if ((error == ELOOP || error == ENOTDIR) &&
+      ::fstatat(dirFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(own.st_mode)) throw IoError("Is a symbolic link");
+    if (!S_ISDIR(own.st_mode)) error = ENOTDIR;
+  }
+  throw IoError(std::strerror(error));
+}
+
+Directory openChild(const Directory& parent, const std::string& name, bool followLink) {
+  int fd = openAt(parent.fd(), name.c_str(), kDirectoryFlags | (followLink ? 0 : O_NOFOLLOW));
+  if (fd >= 0) return DirectoryAccess::adopt(fd);
+  int error = errno;
+  if (error == ENOENT) return {};
+  if (followLink) throw IoError(std::strerror(error));
+  failSubdirectory(parent.fd(), name, error);
+}
+
+}  // namespace
+
+Directory openDirectory(const std::string& path) {
+  int fd = openAt(AT_FDCWD, path.c_str(), kDirectoryFlags);
+  if (fd < 0) throw IoError(std::strerror(errno));
+  return DirectoryAccess::adopt(fd);
+}
+
+Directory openSubdirectory(const Directory& parent, const std::string& name) {
+  return openChild(parent, name, false);
+}
+
+Directory openSubdirectoryFollowing(const Directory& parent, const std::string& name) {
+  return openChild(parent, name, true);
+}
+
+Directory makeSubdirectory(const Directory& parent, const std::string& name) {
+  if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+    throw IoError(std::strerror(errno));
+  }
+  Directory made = openChild(parent, name, false);
+  if (!made.isOpen()) throw IoError(std::strerror(ENOENT));  // removed at once by another
+  return made;
+}
+
+FileIdentity identityOf(const Directory& dir) {
+  struct stat info {};
+  if (::fstat(dir.fd(), &info) != 0) throw IoError(std::strerror(errno));
+  return identityOfStat(info);
+}
+
+std::vector<FileIdentity> ancestorsOf(const Directory& dir, size_t limit) {
+  std::vector<FileIdentity> chain;
+  struct stat info {};
+  if (::fstat(dir.fd(), &info) != 0) return chain;
+  chain.push_back(identityOfStat(info));
+  Directory at;  // the folder reached so far, once it is no longer `dir`
+  while (chain.size() < limit) {
+    int parent = openAt(at.isOpen() ? at.fd() : dir.fd(), "..", kDirectoryFlags);
+    if (parent < 0) break;  // not searchable: nothing more can be known
+    at = DirectoryAccess::adopt(parent);
+    if (::fstat(at.fd(), &info) != 0) break;
+    FileIdentity id = identityOfStat(info);
+    if (id == chain.back()) break;  // the root is its own parent
+    chain.push_back(id);
+  }
+  return chain;
+}
+
+std::vector<DirEntry> listDirectory(const Directory& dir) {
+  // A descriptor of its own, since closedir closes it; a duplicate, not the folder opened
+  // again by name, because a folder that may be listed but not entered cannot be opened
+  // from itself. It shares the position, which the listing resets first.
+  int fd = ::fcntl(dir.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw IoError(std::strerror(errno));
+  std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(fd), &::closedir);
+  if (!stream) {
+    int error = errno;
+    ::close(fd);
+    throw IoError(std::strerror(error));
+  }
+  ::rewinddir(stream.get());
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) throw IoError(std::strerror(errno));
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    EntryType type = EntryType::Unknown;
+    unsigned char kind = entry->d_type;
+    if (kind == DT_UNKNOWN) {  // the file system does not say: ask, without following
+      struct stat own {};
+      if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+        kind = S_ISREG(own.st_mode) ? DT_REG : S_ISDIR(own.st_mode) ? DT_DIR
+             : S_ISLNK(own.st_mode) ? DT_LNK : DT_FIFO;
+      } else if (errno == ENOENT) {
+        continue;  // gone meanwhile
+      }
+    }
+    switch (kind) {
+      case DT_REG: type = EntryType::Regular; break;
+      case DT_DIR: type = EntryType::Directory; break;
+      case DT_LNK: type = EntryType::Link; break;
+      case DT_UNKNOWN: type = EntryType::Unknown; break;
+      default: type = EntryType::Other; break;
+    }
+    entries.push_back(DirEntry{name, type});
+  }
+  return entries;
+}
+
+PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) {
+  struct stat info {};
+  if (::fstatat(dir.fd(), name.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return PathKind::Missing;
+    throw IoError(std::strerror(errno));
+  }
+  return kindOf(info);
+}
+
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
+  // Without O_NONBLOCK a FIFO put here after the listing would wait for a writer forever.
+  int fd = openAt(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) throw IoError(std::strerror(errno));
+  struct stat info {};
+  int flags = 0;
+  if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ((flags = ::fcntl(fd, F_GETFL)) < 0 ||
+                                                             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))) {
+    int error = errno;
+    ::close(fd);
+    throw IoError(std::strerror(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw IoError("Not a regular file");
+  }
+  return fd;
+}
+
+EntryInfo examineAt(const Directory& dir, const std::string& name) {
+  EntryInfo target;
+  struct stat info {};
+  if (::fstatat(dir.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return target;
+    throw IoError(std::strerror(errno));
+  }
+  target.kind = kindOf(info);
+  target.isLink = S_ISLNK(info.st_mode);
+  target.identity = identityOfStat(info);
+  return target;
+}
+
+bool mayWriteAt(const Directory& dir, const std::string& name) {
+  return ::faccessat(dir.fd(), name.c_str(), W_OK, 0) == 0 || errno == ENOENT;
+}
+
+int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
+                      int& slot) {
   // Cut so that the temporary name stays within the system's limit for one name.
-  std::string base = target.substr(target.find_last_of('/') + 1).substr(0, 200);
+  std::string base = name.substr(0, 200);
   struct stat existing {};
-  bool exists = ::stat(target.c_str(), &existing) == 0;
+  bool exists = ::fstatat(dir.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(existing.st_mode);
 
   thread_local std::mt19937_64 random(std::random_device{}() ^
                                       std::hash<std::thread::id>{}(std::this_thread::get_id()));
   for (int attempt = 0;; ++attempt) {
-    tempPath = format("{}/.{}.ondrel-{}", dir, base, random() % 1000000000000ULL);
+    tempName = format(".{}.ondrel-{}", base, random() % 1000000000000ULL);
     // Registered as it is created: see note [temporary files on a signal]. O_EXCL fails on
     // an existing name, a symbolic link included, so nothing is ever followed.
     CreationWindow window;
-    slot = registerTemporary(tempPath);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    slot = registerTemporary(dir, tempName);
+    int fd = openAt(dir.fd(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     int error = errno;
     if (fd < 0) unregisterTemporary(slot);
     window.close();
@@ -144,64 +362,64 @@ int createTemporaryBeside(const std::string& target, std::string& tempPath, int&
   }
 }
 
-void renameOver(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw IoError(std::strerror(errno));
-}
-
-void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
-
-std::vector<DirEntry> listDirectory(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
-  if (!dir) throw IoError(std::strerror(errno));
-  std::vector<DirEntry> entries;
-  for (;;) {
-    errno = 0;
-    struct dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) throw IoError(std::strerror(errno));
-      break;
-    }
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string full = path + "/" + name;
-    struct stat own {};
-    if (::lstat(full.c_str(), &own) != 0) continue;  // gone meanwhile
-    DirEntry item{name, kindOf(own), S_ISLNK(own.st_mode)};
-    if (item.isLink) item.kind = pathKind(full);
-    entries.push_back(std::move(item));
+void renameAt(const Directory& dir, const std::string& from, const std::string& to) {
+  if (::renameat(dir.fd(), from.c_str(), dir.fd(), to.c_str()) != 0) {
+    throw IoError(std::strerror(errno));
   }
-  return entries;
 }
 
-std::string directoryKey(const std::string& path) {
+void removeAt(const Directory& dir, const std::string& name) noexcept {
+  ::unlinkat(dir.fd(), name.c_str(), 0);
+}
+
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return format("{}:{}", static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino));
+  if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+  identity = identityOfStat(info);
+  return true;
 }
 
-std::string canonicalPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) throw IoError(std::strerror(errno));
-  return resolved.get();
+PathKind identityOfPath(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return PathKind::Missing;
+  identity = identityOfStat(info);
+  return kindOf(info);
 }
 
-std::string genericPath(const std::string& path) { return path; }
+int openInPlace(const std::string& path) {
+  int fd = openAt(AT_FDCWD, path.c_str(), O_WRONLY);
+  if (fd < 0) throw IoError(std::strerror(errno));
+  return fd;
+}
 
-size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+int duplicateDescriptor(int fd) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) throw IoError(std::strerror(errno));
+  return copy;
+}
 
-void makeDirectories(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && pathKind(path) == PathKind::Directory)) {
-    return;  // the usual case: only the last folder was missing, or none
+bool isWritable(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+void allowManyOpenFiles() noexcept {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
   }
-  // Each prefix ending before a '/' in turn, then the whole path; no recursion.
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    std::string prefix = path.substr(0, at);
-    if (::mkdir(prefix.c_str(), 0777) == 0) continue;
-    int error = errno;
-    if (error == EEXIST && pathKind(prefix) == PathKind::Directory) continue;
-    if (error == EEXIST) error = ENOTDIR;
-    throw IoError(format("Cannot create directory '{}': {}", prefix, std::strerror(error)));
+}
+
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself, since those below it are open.
+    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
   }
 }
 
@@ -250,7 +468,8 @@ enum SlotState : int { kFree = 0, kWriting = 1, kReady = 2, kClaimed = 3 };
 // program never touches, where a start-up loop would write all 256 of them.
 struct TemporarySlot {
   std::atomic<int> state{kFree};
-  char path[kMaxTemporaryPath] = {};
+  int dirFd = -1;  // the folder the name is in
+  char name[kMaxTemporaryPath] = {};
 };
 TemporarySlot temporarySlots[kTemporarySlots];
 
@@ -262,7 +481,7 @@ extern "C" void removeTemporariesAndDie(int signal) {
   }
   for (TemporarySlot& slot : temporarySlots) {
     int ready = kReady;
-    if (slot.state.compare_exchange_strong(ready, kClaimed)) ::unlink(slot.path);
+    if (slot.state.compare_exchange_strong(ready, kClaimed)) ::unlinkat(slot.dirFd, slot.name, 0);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // delivered, with the default action, once the handler returns
@@ -273,7 +492,7 @@ extern "C" void removeTemporariesAndDie(int signal) {
 void installSignalCleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       struct sigaction previous {};
       if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
       struct sigaction action {};
@@ -282,19 +501,25 @@ void installSignalCleanup() {
       ::sigaction(signal, &action, nullptr);
     }
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);  // a file past the size limit is a failed write, reported
   });
 }
 
-int registerTemporary(const std::string& path) {
-  if (path.size() >= kMaxTemporaryPath) return -1;
+int registerTemporary(const Directory& dir, const std::string& name) {
+  if (name.size() >= kMaxTemporaryPath) return -1;
   for (int i = 0; i < kTemporarySlots; ++i) {
     int expected = kFree;
     if (!temporarySlots[i].state.compare_exchange_strong(expected, kWriting)) continue;
-    std::memcpy(temporarySlots[i].path, path.c_str(), path.size() + 1);
+    temporarySlots[i].dirFd = dir.fd();
+    std::memcpy(temporarySlots[i].name, name.c_str(), name.size() + 1);
     temporarySlots[i].state.store(kReady);
     return i;
   }
   return -1;
+}
+
+int registerTemporary(const std::string& path) {
+  return registerTemporary(DirectoryAccess::current(), path);
 }
 
 void unregisterTemporary(int slot) noexcept {
@@ -310,6 +535,171 @@ unsigned hardwareThreads() {
     return static_cast<unsigned>(CPU_COUNT(&set));
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int openRetrying(int dirFd, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// note [a lock file that goes away]
+// The lock file is removed when the run ends, so that it is no lasting litter in the output.
+// Removing a lock file is safe only with a check on the other side: a run that opened the
+// file just before the holder removed it would otherwise lock a file nobody can see any
+// more, while a third run creates and locks a new one. So whoever gets the lock checks that
+// the name still leads to the file it locked, and starts again when it does not. The holder
+// removes the name before it lets the lock go.
+// A signal that ends the run removes the file as it removes temporary files.
+class FlockLock final : public FileLock {
+ public:
+  FlockLock(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)), slot_(registerTemporary(path_)) {}
+  ~FlockLock() override {
+    ::unlink(path_.c_str());
+    unregisterTemporary(slot_);
+    ::close(fd_);  // closing releases the lock
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int slot_;
+};
+
+[[noreturn]] void throwLinkOrOther(int error) {
+  if (error == ELOOP) throw IoError("it is a symbolic link");
+  throw IoError(std::strerror(error));
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    Descriptor fd(openRetrying(AT_FDCWD, path.c_str(),
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+    if (fd.get() < 0) throwLinkOrOther(errno);
+    struct stat locked {};
+    if (::fstat(fd.get(), &locked) != 0) throw IoError(std::strerror(errno));
+    if (!S_ISREG(locked.st_mode)) throw IoError("it is no regular file");
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return nullptr;
+      if (errno != EINTR) throw IoError(std::strerror(errno));
+    }
+    // See note [a lock file that goes away].
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      return std::make_unique<FlockLock>(fd.release(), path);
+    }
+    if (attempt >= 100) throw IoError("the lock file keeps being replaced");
+  }
+}
+
+bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) {
+  Descriptor fd(openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return false;
+    throwLinkOrOther(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw IoError(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw IoError("it is no regular file");
+  if (static_cast<uint64_t>(info.st_size) > limit) throw IoError(format("it is larger than {} bytes", limit));
+  text.assign(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == text.size()) text.resize(std::min(limit + 1, got * 2 + 4096));  // grown meanwhile
+    ssize_t n = ::read(fd.get(), &text[got], text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got > limit) throw IoError(format("it is larger than {} bytes", limit));
+  }
+  text.resize(got);
+  return true;
+}
+
+RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& relative,
+                                  uint64_t size, uint64_t hash) {
+  Descriptor at(openRetrying(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY));
+  if (at.get() < 0) throw IoError(std::strerror(errno));
+  // Each folder on the way is opened from the one before, never through a link, so nothing
+  // outside `dir` can be reached however the names were swapped.
+  size_t start = 0;
+  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    std::string part = relative.substr(start, slash - start);
+    int next = openRetrying(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (next < 0) {
+      if (errno == ENOENT) return RemoveOutcome::Missing;
+      if (errno == ELOOP || errno == ENOTDIR) return RemoveOutcome::Different;
+      throw IoError(std::strerror(errno));
+    }
+    at.reset(next);
+  }
+  std::string name = relative.substr(start);
+  Descriptor file(openRetrying(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    if (errno == ELOOP) return RemoveOutcome::Different;
+    throw IoError(std::strerror(errno));
+  }
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) throw IoError(std::strerror(errno));
+  if (!S_ISREG(opened.st_mode) || static_cast<uint64_t>(opened.st_size) != size) {
+    return RemoveOutcome::Different;
+  }
+  ContentHash content;
+  char buffer[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError(std::strerror(errno));
+    }
+    if (n == 0) break;
+    content.add(buffer, static_cast<size_t>(n));
+  }
+  if (content.size() != size || content.value() != hash) return RemoveOutcome::Different;
+  // The name must still lead to the file just read.
+  struct stat named {};
+  if (::fstatat(at.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    throw IoError(std::strerror(errno));
+  }
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return RemoveOutcome::Different;
+  if (::unlinkat(at.get(), name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return RemoveOutcome::Missing;
+    throw IoError(std::strerror(errno));
+  }
+  return RemoveOutcome::Removed;
 }
 
 }  // namespace ondrel::platform

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -194,6 +195,8 @@ std::string resolveLinks(const std::string& path) {
   return finalPathOf(h.get());
 }
 
+namespace {
+
 bool mayWrite(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // missing, or found out later
@@ -204,15 +207,205 @@ bool mayWrite(const std::string& path) {
   return h.valid() || ::GetLastError() != ERROR_ACCESS_DENIED;
 }
 
-int createTemporaryBeside(const std::string& target, std::string& tempPath, int& slot) {
-  std::string dir = parentOf(target);
-  if (!isSeparator(dir.back()) && dir.back() != ':') dir += '/';
-  std::string base = nameOf(target);
+// `name` in the folder `dir` as one path.
+std::string childPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (isSeparator(dir.back()) || dir.back() == ':') return dir + name;
+  return dir + "/" + name;
+}
+
+bool isMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileIdentity fileIdentityOf(const Identity& id) {
+  return {id.volume, (static_cast<uint64_t>(id.high) << 32) | id.low};
+}
+
+}  // namespace
+
+std::string genericPath(const std::string& path) {
+  std::string generic = path;
+  std::replace(generic.begin(), generic.end(), '\\', '/');
+  return generic;
+}
+
+size_t rootLength(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '/') return 3;
+  if (path.rfind("//", 0) == 0) {  // a UNC path: the server and the share belong to the root
+    size_t server = path.find('/', 2);
+    size_t share = server == std::string::npos ? server : path.find('/', server + 1);
+    return share == std::string::npos ? path.size() : share + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;  // the current drive's root
+}
+
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+  folder = parentOf(path);
+  name = nameOf(path);
+}
+
+// Windows keeps walking by path: a Directory is the folder's path, checked when it is opened.
+struct DirectoryAccess {
+  static Directory fromPath(std::string path) {
+    Directory dir;
+    dir.path_ = std::move(path);
+    return dir;
+  }
+};
+
+Directory::~Directory() = default;
+Directory::Directory(Directory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+Directory& Directory::operator=(Directory&& other) noexcept {
+  path_ = std::move(other.path_);
+  other.path_.clear();
+  return *this;
+}
+
+Directory openDirectory(const std::string& path) {
+  Handle h(openForQuery(path));
+  if (!h.valid()) throw IoError(lastReason());
+  if (kindOfHandle(h.get()) != PathKind::Directory) throw IoError(std::strerror(ENOTDIR));
+  return DirectoryAccess::fromPath(path.empty() ? "." : path);
+}
+
+Directory openSubdirectory(const Directory& parent, const std::string& name) {
+  std::string path = childPath(parent.path(), name);
+  DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (isMissing(error)) return {};
+    throw IoError(reasonFor(error));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("Is a symbolic link");
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw IoError(std::strerror(ENOTDIR));
+  return DirectoryAccess::fromPath(path);
+}
+
+Directory openSubdirectoryFollowing(const Directory& parent, const std::string& name) {
+  std::string path = childPath(parent.path(), name);
+  PathKind kind = pathKind(path);
+  if (kind == PathKind::Missing) return {};
+  if (kind != PathKind::Directory) throw IoError(std::strerror(ENOTDIR));
+  return DirectoryAccess::fromPath(path);
+}
+
+Directory makeSubdirectory(const Directory& parent, const std::string& name) {
+  std::string path = childPath(parent.path(), name);
+  if (!::CreateDirectoryW(widen(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    throw IoError(lastReason());
+  }
+  Directory made = openSubdirectory(parent, name);
+  if (!made.isOpen()) throw IoError(std::strerror(ENOENT));
+  return made;
+}
+
+FileIdentity identityOf(const Directory& dir) {
+  Handle h(openForQuery(dir.path()));
+  Identity id = identityOf(h.valid() ? h.get() : INVALID_HANDLE_VALUE);
+  if (!id.known) throw IoError(lastReason());
+  return fileIdentityOf(id);
+}
+
+std::vector<FileIdentity> ancestorsOf(const Directory& dir, size_t limit) {
+  std::vector<FileIdentity> chain;
+  Handle h(openForQuery(dir.path()));
+  if (!h.valid()) return chain;
+  std::string path;
+  try {
+    path = genericPath(finalPathOf(h.get()));
+  } catch (const IoError&) {
+    return chain;
+  }
+  while (chain.size() < limit) {
+    Handle at(openForQuery(path));
+    Identity id = identityOf(at.valid() ? at.get() : INVALID_HANDLE_VALUE);
+    if (!id.known) break;
+    chain.push_back(fileIdentityOf(id));
+    std::string parent = parentOf(path);
+    if (parent.size() >= path.size()) break;  // the root
+    path = parent;
+  }
+  return chain;
+}
+
+std::vector<DirEntry> listDirectory(const Directory& dir) {
+  std::string pattern = childPath(dir.path(), "*");
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileExW(widen(pattern).c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) throw IoError(lastReason());
+  std::vector<DirEntry> entries;
+  do {
+    std::string name = zorvik::narrow(std::wstring(found.cFileName));
+    if (name == "." || name == "..") continue;
+    EntryType type = EntryType::Regular;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
+      type = EntryType::Link;
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      type = EntryType::Directory;
+    }
+    entries.push_back(DirEntry{std::move(name), type});
+  } while (::FindNextFileW(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) throw IoError(reasonFor(error));
+  return entries;
+}
+
+PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) {
+  std::string path = childPath(dir.path(), name);
+  if (followLink) return pathKind(path);
+  EntryInfo info = examineAt(dir, name);
+  return info.isLink ? PathKind::Other : info.kind;
+}
+
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
+  std::string path = childPath(dir.path(), name);
+  if (!followLink && examineAt(dir, name).isLink) throw IoError("Is a symbolic link");
+  int fd = ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) throw IoError(std::strerror(errno));
+  if (descriptorKind(fd) != PathKind::Regular) {
+    ::_close(fd);
+    throw IoError("Not a regular file");
+  }
+  return fd;
+}
+
+EntryInfo examineAt(const Directory& dir, const std::string& name) {
+  EntryInfo info;
+  std::string path = childPath(dir.path(), name);
+  DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (isMissing(error)) return info;
+    throw IoError(reasonFor(error));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    info.kind = PathKind::Other;
+    info.isLink = true;
+    return info;
+  }
+  Handle h(openForQuery(path));
+  info.kind = kindOfHandle(h.valid() ? h.get() : INVALID_HANDLE_VALUE);
+  Identity id = identityOf(h.valid() ? h.get() : INVALID_HANDLE_VALUE);
+  if (id.known) info.identity = fileIdentityOf(id);
+  return info;
+}
+
+bool mayWriteAt(const Directory& dir, const std::string& name) {
+  return mayWrite(childPath(dir.path(), name));
+}
+
+int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
+                      int& slot) {
   thread_local std::mt19937_64 random(std::random_device{}() ^
                                       std::hash<std::thread::id>{}(std::this_thread::get_id()));
   for (int attempt = 0;; ++attempt) {
-    tempPath = format("{}.{}.ondrel-{}", dir, base, random() % 1000000000000ULL);
-    slot = registerTemporary(tempPath);
+    tempName = format(".{}.ondrel-{}", name, random() % 1000000000000ULL);
+    std::string tempPath = childPath(dir.path(), tempName);
+    slot = registerTemporary(dir, tempName);
     // Shared for deletion, so that the console handler can remove it while it is open;
     // CREATE_NEW fails on any existing name, a link included.
     HANDLE h = ::CreateFileW(widen(tempPath).c_str(), GENERIC_WRITE,
@@ -237,97 +430,55 @@ int createTemporaryBeside(const std::string& target, std::string& tempPath, int&
   }
 }
 
-void renameOver(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+void renameAt(const Directory& dir, const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(widen(childPath(dir.path(), from)).c_str(),
+                     widen(childPath(dir.path(), to)).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw IoError(lastReason());
   }
 }
 
-void removeFile(const std::string& path) noexcept {
+void removeAt(const Directory& dir, const std::string& name) noexcept {
   try {
-    ::DeleteFileW(widen(path).c_str());
+    ::DeleteFileW(widen(childPath(dir.path(), name)).c_str());
   } catch (...) {  // a name too long to convert was never created
   }
 }
 
-std::vector<DirEntry> listDirectory(const std::string& path) {
-  std::string pattern = path;
-  if (pattern.empty() || (!isSeparator(pattern.back()) && pattern.back() != ':')) pattern += '\\';
-  pattern += '*';
-  WIN32_FIND_DATAW found{};
-  HANDLE search = ::FindFirstFileExW(widen(pattern).c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) throw IoError(lastReason());
-  std::vector<DirEntry> entries;
-  do {
-    std::string name = zorvik::narrow(std::wstring(found.cFileName));
-    if (name == "." || name == "..") continue;
-    bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
-    PathKind kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
-                                                                        : PathKind::Regular;
-    std::string full = path;
-    if (!full.empty() && !isSeparator(full.back())) full += '/';
-    if (link) kind = pathKind(full + name);
-    entries.push_back(DirEntry{std::move(name), kind, link});
-  } while (::FindNextFileW(search, &found));
-  DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) throw IoError(reasonFor(error));
-  return entries;
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
+  Identity id = identityOf(handleOf(fd));
+  if (!id.known) return false;
+  identity = fileIdentityOf(id);
+  return true;
 }
 
-std::string directoryKey(const std::string& path) {
+PathKind identityOfPath(const std::string& path, FileIdentity& identity) {
   Handle h(openForQuery(path));
-  Identity id = identityOf(h.valid() ? h.get() : INVALID_HANDLE_VALUE);
-  if (!id.known) return {};
-  return format("{}:{}:{}", static_cast<uint64_t>(id.volume), static_cast<uint64_t>(id.high),
-                static_cast<uint64_t>(id.low));
+  if (!h.valid()) return PathKind::Missing;
+  Identity id = identityOf(h.get());
+  if (id.known) identity = fileIdentityOf(id);
+  return kindOfHandle(h.get());
 }
 
-std::string canonicalPath(const std::string& path) {
-  Handle h(openForQuery(path));
-  if (!h.valid()) throw IoError(lastReason());
-  return genericPath(finalPathOf(h.get()));
+int openInPlace(const std::string& path) {
+  int fd = ::_wopen(widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) throw IoError(std::strerror(errno));
+  return fd;
 }
 
-std::string genericPath(const std::string& path) {
-  std::string generic = path;
-  std::replace(generic.begin(), generic.end(), '\\', '/');
-  return generic;
+int duplicateDescriptor(int fd) {
+  int copy = ::_dup(fd);
+  if (copy < 0) throw IoError(std::strerror(errno));
+  return copy;
 }
 
-size_t rootLength(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '/') return 3;
-  if (path.rfind("//", 0) == 0) {  // a UNC path: the server and the share belong to the root
-    size_t server = path.find('/', 2);
-    size_t share = server == std::string::npos ? server : path.find('/', server + 1);
-    return share == std::string::npos ? path.size() : share + 1;
-  }
-  return !path.empty() && path[0] == '/' ? 1 : 0;  // the current drive's root
-}
+bool isWritable(int fd) { return handleOf(fd) != INVALID_HANDLE_VALUE; }
 
-void makeDirectories(const std::string& path) {
-  // Each prefix ending before a separator in turn, then the whole path; no recursion. A
-  // drive ("C:"), a root and the server and share of a UNC path are not created.
-  size_t first = 1;
-  if (path.size() >= 2 && path[1] == ':') first = 3;
-  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-    size_t server = path.find_first_of("/\\", 2);
-    size_t share = server == std::string::npos ? server : path.find_first_of("/\\", server + 1);
-    first = share == std::string::npos ? path.size() + 1 : share + 1;
-  }
-  for (size_t at = first; at <= path.size(); ++at) {
-    if (at < path.size() && !isSeparator(path[at])) continue;
-    std::string prefix = path.substr(0, at);
-    if (prefix.empty() || isSeparator(prefix.back())) continue;
-    if (::CreateDirectoryW(widen(prefix).c_str(), nullptr)) continue;
-    DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS && pathKind(prefix) == PathKind::Directory) continue;
-    std::string reason = error == ERROR_ALREADY_EXISTS ? std::strerror(ENOTDIR) : reasonFor(error);
-    throw IoError(format("Cannot create directory '{}': {}", prefix, reason));
-  }
+void allowManyOpenFiles() noexcept {}  // folders are paths here: nothing stays open
+
+void openClosedStandardDescriptors() {
+  // The C runtime of a console program gives every process its three streams; a missing one
+  // stays invalid (-2) rather than being taken by a file opened later.
 }
 
 // note [temporary files when the console ends the program]
@@ -362,8 +513,8 @@ void installSignalCleanup() {
   std::call_once(once, [] { ::SetConsoleCtrlHandler(removeTemporariesOnConsoleEvent, TRUE); });
 }
 
-int registerTemporary(const std::string& path) {
-  std::wstring wide = widen(path);
+int registerTemporary(const Directory& dir, const std::string& name) {
+  std::wstring wide = widen(childPath(dir.path(), name));
   if (wide.size() >= kMaxTemporaryPath) return -1;
   for (int i = 0; i < kTemporarySlots; ++i) {
     int expected = kFree;
@@ -375,6 +526,8 @@ int registerTemporary(const std::string& path) {
   return -1;
 }
 
+int registerTemporary(const std::string& path) { return registerTemporary(Directory(), path); }
+
 void unregisterTemporary(int slot) noexcept {
   if (slot < 0 || slot >= kTemporarySlots) return;
   int ready = kReady;
@@ -384,6 +537,138 @@ void unregisterTemporary(int slot) noexcept {
 unsigned hardwareThreads() {
   DWORD n = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return std::max<unsigned>(1u, n > 0 ? n : std::thread::hardware_concurrency());
+}
+
+namespace {
+
+class HandleLock final : public FileLock {
+ public:
+  explicit HandleLock(HANDLE h) : h_(h) {}
+  ~HandleLock() override { ::CloseHandle(h_); }  // closing releases the lock
+
+ private:
+  HANDLE h_;
+};
+
+// The attributes of `path` itself, a link not followed; INVALID_FILE_ATTRIBUTES when missing.
+DWORD ownAttributes(const std::string& path) { return ::GetFileAttributesW(widen(path).c_str()); }
+
+bool isMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens an existing regular file for reading, the link itself when it is one.
+HANDLE openOwnFile(const std::string& path) {
+  return ::CreateFileW(widen(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
+  DWORD attributes = ownAttributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+  }
+  // Opened with no sharing at all, so a second opener fails until this handle closes, and
+  // removed as it closes, so that it is no lasting litter in the output.
+  HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                           nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                               FILE_FLAG_DELETE_ON_CLOSE,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return nullptr;
+    throw IoError(reasonFor(error));
+  }
+  return std::make_unique<HandleLock>(h);
+}
+
+bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) {
+  DWORD attributes = ownAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (isMissingError(error)) return false;
+    throw IoError(reasonFor(error));
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+  Handle h(openOwnFile(path));
+  if (!h.valid()) throw IoError(lastReason());
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw IoError("it is no regular file");
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size)) throw IoError(lastReason());
+  if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    throw IoError(format("it is larger than {} bytes", limit));
+  }
+  text.assign(static_cast<size_t>(size.QuadPart), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(text.size() - got, 1 << 20));
+    if (!::ReadFile(h.get(), &text[got], want, &n, nullptr)) throw IoError(lastReason());
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  return true;
+}
+
+RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& relative,
+                                  uint64_t size, uint64_t hash) {
+  // Every folder on the way is checked for a link (a junction included) before it is used.
+  std::string path = dir;
+  if (!path.empty() && !isSeparator(path.back())) path += '/';
+  size_t start = 0;
+  for (;;) {
+    size_t slash = relative.find('/', start);
+    path += relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    DWORD attributes = ownAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = ::GetLastError();
+      if (isMissingError(error)) return RemoveOutcome::Missing;
+      throw IoError(reasonFor(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveOutcome::Different;
+    bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (slash == std::string::npos) {
+      if (folder) return RemoveOutcome::Different;
+      break;
+    }
+    if (!folder) return RemoveOutcome::Different;
+    path += '/';
+    start = slash + 1;
+  }
+  {
+    Handle h(openOwnFile(path));
+    if (!h.valid()) {
+      DWORD error = ::GetLastError();
+      if (isMissingError(error)) return RemoveOutcome::Missing;
+      throw IoError(reasonFor(error));
+    }
+    LARGE_INTEGER known{};
+    if (!::GetFileSizeEx(h.get(), &known) || static_cast<uint64_t>(known.QuadPart) != size) {
+      return RemoveOutcome::Different;
+    }
+    ContentHash content;
+    char buffer[1 << 14];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) throw IoError(lastReason());
+      if (n == 0) break;
+      content.add(buffer, n);
+    }
+    if (content.size() != size || content.value() != hash) return RemoveOutcome::Different;
+  }
+  if (!::DeleteFileW(widen(path).c_str())) {
+    DWORD error = ::GetLastError();
+    if (isMissingError(error)) return RemoveOutcome::Missing;
+    throw IoError(reasonFor(error));
+  }
+  return RemoveOutcome::Removed;
 }
 
 }  // namespace ondrel::platform
