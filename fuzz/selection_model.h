@@ -273,8 +273,8 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
     if (word == "#elseif" && blocks.empty()) return verdicts;
 
     // The condition: whitespace and '!'s, then a parenthesised group (through the ')'
-    // that closes it) or a bare identifier (up to the first byte that cannot continue it,
-    // which is source text again).
+    // that closes it) or a bare name (up to the first byte that cannot continue it, which
+    // is source text again). A bare number or string is left to the preprocessor.
     size_t start = i;
     while (i < text.size() && (isSpace(text[i]) || text[i] == '!')) ++i;
     if (i == text.size()) return verdicts;
@@ -290,13 +290,14 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
       }
       if (end == text.size()) return verdicts;
       ++end;
-    } else if (isAsciiIdentChar(text[i])) {
+    } else if (isAsciiIdentChar(text[i]) && !(text[i] >= '0' && text[i] <= '9')) {
+      // A name: a '.' joins the name right after it (a number ends otherwise).
       end = i;
       while (end < text.size()) {
         if (isAsciiIdentChar(text[end])) {
           ++end;
         } else if (text[end] == '.' && end + 1 < text.size() &&
-                   isAsciiIdentChar(text[end + 1])) {
+                   isAsciiIdentChar(text[end + 1]) && !(text[end + 1] >= '0' && text[end + 1] <= '9')) {
           ++end;
         } else {
           break;

@@ -56,7 +56,8 @@ const char* const kTexts[] = {
 
 const char* const kConditions[] = {
     " A", " !my_flag", " (A && !B || C)", " (n >= 5 && x == \"abc\")", " (v < version(\"1.3.0\"))",
-    " (x > 3)", " (-n < 2 || 'a' != b)", " (A B)", " ((A)", " (1 + 2)", " (x == version(\"z\"))"};
+    " (x > 3)", " (-n < 2 || 'a' != b)", " (A B)", " ((A)", " (1 + 2)", " (x == version(\"z\"))",
+    " (f(1, a.b) || A.b != '${x}')", " (~A... 1.b => a.b!)"};
 
 // Which way a path answers `text`: "true", "false", "evaluation" or "syntax".
 std::string treeOutcome(ondrel::Ondrel& processor, const std::string& text) {

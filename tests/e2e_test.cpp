@@ -269,6 +269,22 @@ TEST_F(OndrelCli, DefinesSelectTheText) {
       << bad.err;
 }
 
+// haxe reserves true, false and null for the condition language, with a value too.
+TEST_F(OndrelCli, ReservedNamesCannotBeDefined) {
+  writeFile(path("a.hx"), "#if true x #end\n");
+  for (const char* define : {"/d:true", "/d:false=1", "/d:null=", "-d:false"}) {
+    RunResult r = run({"a.hx", "/o:out.hx", "/d:A", define});
+    std::string name = std::string(define).substr(3, std::string(define).find('=') - 3);
+    EXPECT_EQ(r.exitCode, 1) << define;
+    EXPECT_EQ(r.out + r.err, "Error: `" + name +
+                                 "` is a reserved compiler flag and cannot be defined from the "
+                                 "command line." + kLineEnd)
+        << define;
+    EXPECT_FALSE(fileExists(path("out.hx"))) << define;
+  }
+  EXPECT_EQ(run({"a.hx", "/so", "/d:nulls", "/d:True"}).exitCode, 0);
+}
+
 TEST_F(OndrelCli, DefinesFromFiles) {
   const std::string defines = ONDREL_TESTDATA "/defines/";
   // Names without values, so that the test holds whatever the conditions make of values.

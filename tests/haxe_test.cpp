@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "support/run_binary.h"
@@ -225,6 +226,117 @@ TEST_F(AgainstHaxe, ValueConditionsAsHaxeEvaluatesThem) {
   expectSameLinesAsHaxe(kValueProgram, kValueSets);
 }
 
+// Every form haxe parses in a condition: calls, fields, paths and the operators haxe refuses
+// where it does not evaluate them, bare numbers and strings as haxe's lexer ends them, and
+// single-quoted strings with code.
+const char* const kEveryFormProgram = R"hx(class Main {
+    static function main() {
+        #if (nothing && f(1, "a", B.c) && g() && (a ... b) && (a = 1) && ~x && a++ && "s".b) trace("never"); #end
+        #if (true || (a => b) || (a += 1) || (1 % 2 * 3 << 4 | 5) || f(1).b || (a).b) trace("|| stops at true"); #end
+        #if (my.name == "js" && my .name != 'x${")"}') trace("paths"); #end
+        #if true #elseif (version(WX)) trace("never"); #elseif ((a).b) trace("never"); #end
+        #if (flag!) trace("postfix !"); #else trace("flag"); #end
+        #if (version("1.2.3-rc.1+b") == version("1.2.3-rc.1")) trace("build dropped"); #end
+        #if ('${'#end'}' == "${'#end'}" && '${/* } */a}' == "${a}") trace("one string"); #end
+        #if 010; trace("never"); #else trace("zero"); #end
+        #if "x" trace("bare string"); #end
+        #if !'x' trace("never"); #end
+        trace("done");
+    }
+})hx";
+
+TEST_F(AgainstHaxe, EveryFormHaxeParsesInACondition) {
+  expectSameLinesAsHaxe(kEveryFormProgram, {{}, {"flag", "my.name=js"}, {"my.name=ts"}, {"WX=1"}});
+}
+
+// Random programs of #if lines whose conditions hold every form haxe parses (calls, fields,
+// the operators haxe refuses) wherever haxe does not evaluate them: after a decided && or ||,
+// in an #elseif after a taken branch, in a skipped block. What is evaluated never fails, so
+// both runs print a line for every condition that holds.
+class RandomConditions {
+ public:
+  explicit RandomConditions(uint32_t seed) : random_(seed) {}
+
+  std::string program(int lines) {
+    std::string text = "class Main {\n    static function main() {\n";
+    for (int i = 0; i < lines; ++i) {
+      std::string n = std::to_string(i);
+      switch (pick(4)) {
+        case 0:
+          text += "        #if true trace(" + n + "); #elseif (" + any(0) + ") trace(-1); #end\n";
+          break;
+        case 1:
+          text += "        #if false #if (" + any(0) + ") trace(-1); #end #end\n";
+          break;
+        default:
+          text += "        #if (" + safe(0) + ") trace(" + n + "); #else trace(\"not " + n +
+                  "\"); #end\n";
+      }
+    }
+    return text + "        trace(\"done\");\n    }\n}\n";
+  }
+
+ private:
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  template <size_t N>
+  const char* oneOf(const char* const (&items)[N]) {
+    return items[pick(N)];
+  }
+
+  // A condition whose evaluation never fails.
+  std::string safe(int depth) {
+    static constexpr const char* kAtoms[] = {
+        "A", "B", "C", "my.flag", "my .flag", "nothing", "true", "false", "\"x\"", "1", "0",
+        "A == \"1\"", "B != 'x${\")\"}'", "version(\"1.2.3-rc.1+b\") < version(\"1.2.3\")",
+        "C!", "$A"};
+    switch (depth > 3 ? 0 : pick(7)) {
+      case 0:
+      case 1:
+        return oneOf(kAtoms);
+      case 2:
+        return "!" + safe(depth + 1);
+      case 3:
+        return "(" + safe(depth + 1) + (pick(2) ? " && " : " || ") + safe(depth + 1) + ")";
+      case 4:
+        return "(true || " + any(depth + 1) + ")";
+      case 5:
+        return "(false && " + any(depth + 1) + ")";
+      default:
+        return "(" + safe(depth + 1) + ")";
+    }
+  }
+
+  // Any condition haxe parses; its evaluation may fail.
+  std::string any(int depth) {
+    static constexpr const char* kAtoms[] = {
+        "f()", "f(1, A, \"s\")", "a.b(1)", "(A).b", "\"s\".b", "f(1).b", "1 + 2", "~A", "A++",
+        "--1", "-A", "version(A)", "version((\"1.0.0\"))", "...A", "1.b", "0x1F % 3"};
+    static constexpr const char* kBinary[] = {" + ", " - ", " * ", " % ", " << ", " >>> ", " | ",
+                                              " ^ ", " ... ", " = ", " += ", " => ", " == ",
+                                              " && ", " || ", " >= "};
+    switch (depth > 3 ? 0 : pick(4)) {
+      case 0:
+        return pick(3) ? oneOf(kAtoms) : safe(depth + 1);
+      case 1:
+        return "(" + any(depth + 1) + oneOf(kBinary) + any(depth + 1) + ")";
+      case 2:
+        return std::string(pick(2) ? "!" : "~") + "(" + any(depth + 1) + ")";
+      default:
+        return "g(" + any(depth + 1) + ", " + any(depth + 1) + ")";
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+TEST_F(AgainstHaxe, RandomProgramsWithEveryFormWhereHaxeDoesNotEvaluateIt) {
+  for (uint32_t seed : {20261225u, 7u}) {
+    std::string source = RandomConditions(seed).program(40);
+    SCOPED_TRACE(source);
+    expectSameLinesAsHaxe(source, {{}, {"A", "B=x)", "my.flag"}, {"C", "B"}});
+  }
+}
+
 // A condition haxe rejects when it evaluates it: both fail, and ondrel names its line.
 TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
   struct Case {
@@ -236,7 +348,11 @@ TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
                         Case{"(full > version(\"4.2\"))", {}, "Invalid version string \"4.2\""},
                         Case{"(full == version(\"1.0.0\"))", {"full=4"}, "Invalid version string \"4\""},
                         Case{"(1 + 2)", {}, "Unsupported operation"},
-                        Case{"(-name)", {}, "Invalid condition expression"}}) {
+                        Case{"(-name)", {}, "Invalid condition expression"},
+                        Case{"(name || f(1))", {}, "Invalid condition expression"},
+                        Case{"(version(name))", {"name=1.2.3"}, "Invalid condition expression"},
+                        Case{"(name.b.c || name = 1)", {"name"}, "Unsupported operation"},
+                        Case{"(\"\\377\")", {}, "Invalid escape sequence \\3. Values greater than \\177"}}) {
     std::string original = makeTempDir(), preprocessed = makeTempDir();
     std::string source = std::string("class Main {\n  static function main() {\n    #if ") +
                          c.condition + " trace(1); #end\n  }\n}\n";

@@ -74,6 +74,19 @@ TEST_F(OndrelHostileTree, AFifoAtAnOutputIsRefusedWithoutWaiting) {
   EXPECT_EQ(readFile(path("out/G.hx")), "g\n");
 }
 
+TEST_F(OndrelHostileTree, StandardOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  put("in/A.hx", "#end\n");  // its error line would be appended to the input below
+  put("in/B.hx", "keep me\n");
+  EXPECT_EQ(runShell("exec '" + kBinary + "' in /o:out >> in/B.hx 2> err", dir), 1);
+  EXPECT_EQ(readFile(path("in/B.hx")), "keep me\n");
+  EXPECT_EQ(readFile(path("err")),
+            "IOError: Input and output are the same file 'in/B.hx'; nothing was written\n");
+  EXPECT_FALSE(fileExists(path("out")));
+  EXPECT_EQ(runShell("exec '" + kBinary + "' in /o:out >> log 2> err", dir), 1);  // elsewhere: runs
+  EXPECT_EQ(readFile(path("log")), "in/A.hx:1: character 4 : '#end' without matching '#if'\n");
+  EXPECT_EQ(readFile(path("out/B.hx")), "keep me\n");
+}
+
 TEST_F(OndrelHostileTree, InputAndOutputMayNotHoldEachOther) {
   const std::string text = "#if A\nkept\n#else\nelse text\n#end\n";
   put("w/src/A.hx", text);
@@ -136,7 +149,8 @@ TEST_F(OndrelHostileTree, ATreeDeeperThanAPathCanNameIsWalkedWhole) {
   EXPECT_EQ(r.out, "");
   // Each level's output, reached one folder at a time.
   at = ::open(path("out").c_str(), O_RDONLY | O_DIRECTORY);
-  for (int depth = 0; depth <= 60 && at >= 0; ++depth) {
+  for (int depth = 0; depth <= 60; ++depth) {
+    ASSERT_GE(at, 0) << "no output folder at depth " << depth;
     char text[32] = {};
     int file = ::openat(at, "A.hx", O_RDONLY);
     ASSERT_GE(file, 0) << "no output at depth " << depth;

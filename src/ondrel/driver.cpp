@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ondrel/condition/defines.h"
 #include "ondrel/define_file.h"
 #include "ondrel/lib.h"
 #include "ondrel/platform/comparing_output.h"
@@ -110,7 +111,12 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     return toErr ? console.err : console.out;
   };
   try {
-    SharedDefines defines(expandDefineFiles(switches.defines()));
+    std::vector<std::string> entries = expandDefineFiles(switches.defines());
+    for (const std::string& entry : entries) {
+      std::string problem = reservedDefineProblem(entry);
+      if (!problem.empty()) throw zorvik::Error(problem);
+    }
+    SharedDefines defines(std::move(entries));
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       treeRun = true;
       if (switches.outFile().empty()) {
@@ -129,6 +135,8 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);
     return 1;
+  } catch (const StandardOutputIsInput&) {
+    return zorvik::reportTopLevel(std::current_exception(), console.err);
   } catch (...) {
     if (messages() == console.err) {
       return zorvik::reportTopLevel(std::current_exception(), console.err);

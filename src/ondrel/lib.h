@@ -1,6 +1,7 @@
 #pragma once
 // Ondrel: one run of the preprocessor over one input text.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ondrel/charclass.h"
+#include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/scan.h"
@@ -154,6 +156,11 @@ class Ondrel {
   void checkEndOfInput();
   /// The character after the current one as 0..255, or -1 when the input ends here.
   int peekNext() const { return cur_ + 1 < heldEnd_ ? static_cast<unsigned char>(cur_[1]) : -1; }
+  /// The character `n` (at most the reader's look-ahead, 16) after the current one, as
+  /// 0..255, or -1 when the input ends before it.
+  int peekAhead(size_t n) const {
+    return heldEnd_ - cur_ > static_cast<std::ptrdiff_t>(n) ? static_cast<unsigned char>(cur_[n]) : -1;
+  }
 
   // Source scanner states.
   void handleHaxeSource(char c);
@@ -174,7 +181,8 @@ class Ondrel {
   void handleConditionStart(char c);
   void handleConditionIdentifier(char c);
   void handleConditionParenthesized(char c);
-  void handleConditionQuoted(char c, char closing);
+  void handleConditionQuoted(char c);
+  bool continuesBareToken(char c);  // see note [bare conditions]
   void handleConditionBlockComment(char c);
   void handleConditionLineComment(char c);
   void putConditionByte(char c) {  // joins the condition text, blank but for whitespace
@@ -260,6 +268,12 @@ class Ondrel {
   uint64_t renumberFrom_ = 0;
   int64_t renumberBy_ = 0;
   int64_t renumberedBefore_ = 0;
+  InterpolatedString conditionString_;  // follows a string in a condition
+  // What a bare condition's token is so far (note [bare conditions]).
+  enum class BareToken : uint8_t {
+    Name, Zero, Integer, Hex, Fraction, LeadingFraction, Exponent, ExponentDigits, Done
+  };
+  BareToken bareToken_ = BareToken::Name;
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until

@@ -52,10 +52,13 @@ PendingTable& pendingTable() {
 
 void installEngine(std::shared_ptr<const pellory::GoldLanguage> language) {
   auto rules = std::make_unique<ConditionRules>(ConditionRules::fromLanguage(*language));
-  auto fastPath = std::make_unique<FastConditionPath>(*language, *rules);
+  auto tokenizer = std::make_unique<ConditionTokenizer>(*language);
+  auto fastPath = std::make_unique<FastConditionPath>(*language, *rules, *tokenizer);
   if (!fastPath->usable()) fastPath.reset();
+  if (!tokenizer->usable()) tokenizer.reset();
   ConditionEngine& engine = engineStorage();
   engine.fastPath = std::move(fastPath);
+  engine.tokenizer = std::move(tokenizer);
   engine.rules = std::move(rules);
   engine.exprLanguage = std::move(language);
 }
@@ -115,17 +118,55 @@ ConditionWorkspace& conditionWorkspace() {
   return zorvik::perThread<ConditionWorkspace>();
 }
 
+namespace {
+
+// The tokens of `text` from the engine's tokeniser, as GoldLexer would list them: adjacent
+// error bytes merged into one token, an end-of-input token last.
+const std::vector<pellory::TokGoldPtr>& tokenise(const ConditionTokenizer& tokenizer,
+                                                 const pellory::GoldLanguage& language,
+                                                 const std::string& text,
+                                                 std::vector<pellory::TokGoldPtr>& tokens) {
+  tokens.clear();
+  int32_t line = 1;
+  size_t counted = 0;  // line breaks are counted up to here
+  auto add = [&](const pellory::GoldSymbol& symbol, size_t start, size_t end) {
+    for (; counted < start; ++counted) line += text[counted] == '\n' ? 1 : 0;
+    tokens.push_back(std::make_shared<TokGold>(symbol, text.substr(start, end - start), "", line,
+                                               static_cast<int32_t>(start),
+                                               static_cast<int32_t>(end),
+                                               pellory::GoldCommentType::None, ""));
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    ConditionTokenizer::Token token = tokenizer.next(text, pos);
+    if (token.symbol == ConditionTokenizer::kError) {
+      size_t end = token.end;
+      while (end < text.size() && tokenizer.next(text, end).symbol == ConditionTokenizer::kError) ++end;
+      add(language.errorSymbol(), pos, end);
+      pos = end;
+      continue;
+    }
+    add(language.symbolTable.at(static_cast<size_t>(token.symbol)), pos, token.end);
+    pos = token.end;
+  }
+  add(language.eofSymbol(), text.size(), text.size());
+  return tokens;
+}
+
+}  // namespace
+
 std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText) {
-  const pellory::GoldLanguage& language = *conditionEngine().exprLanguage;
+  const ConditionEngine& engine = conditionEngine();
+  const pellory::GoldLanguage& language = *engine.exprLanguage;
   ConditionWorkspace& workspace = conditionWorkspace();
-  const auto& tokens = workspace.lexer.lex(conditionText, language, "");
+  const std::vector<pellory::TokGoldPtr>& tokens =
+      engine.tokenizer ? tokenise(*engine.tokenizer, language, conditionText, workspace.tokens)
+                       : workspace.lexer.lex(conditionText, language, "");
   // Junk in a condition makes it invalid: the first error token is named.
-  if (workspace.lexer.errorCount() > 0) {
-    for (const pellory::TokGoldPtr& token : tokens) {
-      if (token->type() == pellory::GoldSymbolType::Error &&
-          token->commentMode() == pellory::GoldCommentType::None) {
-        throw zorvik::Error(zorvik::format("Unexpected '{}'", zorvik::escapeControls(token->rawText())));
-      }
+  for (const pellory::TokGoldPtr& token : tokens) {
+    if (token->type() == pellory::GoldSymbolType::Error &&
+        token->commentMode() == pellory::GoldCommentType::None) {
+      throw zorvik::Error(zorvik::format("Unexpected '{}'", zorvik::escapeControls(token->rawText())));
     }
   }
   workspace.parser.parse(tokens, language, "", nullptr);

@@ -8,6 +8,7 @@
 #include "ondrel/charclass.h"
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
+#include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
 
@@ -30,9 +31,6 @@ Directive directiveOf(const std::string& word) {
   }
 }
 
-bool isIdentifierChar(int c) {
-  return c >= 0 && (isLetterOrDigit(static_cast<char>(c)) || c == '_');
-}
 
 }  // namespace
 
@@ -113,13 +111,30 @@ void Ondrel::handleDirective(const std::string& word) {
 // their second byte by looking back at `sourcePrev_`, which leaving a string or comment
 // clears: a byte belongs to one construct only.
 
+namespace {
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool startsName(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool continuesName(int c) { return startsName(c) || isDigit(c); }
+
+}  // namespace
+
+// The bare condition haxe reads: prefix operators (!, ~, ++, --) and, between them,
+// whitespace and block comments, then one token: a parenthesised condition, a string, a
+// number or a name (note [bare conditions]).
 void Ondrel::handleConditionStart(char c) {
   directiveText += c;
   char before = sourcePrev_;
   sourcePrev_ = c;
   if (isWhitespace(c)) return put(c);
   put(' ');
-  if (c == '!') return;
+  if (c == '!' || c == '~') return;
+  if ((c == '+' || c == '-') && before == c) {
+    sourcePrev_ = 0;  // the second half of ++ or --
+    return;
+  }
+  if ((c == '+' || c == '-') && peekNext() == c) return;
   if (c == '/' && peekNext() == '*') return;  // its star opens a comment
   if (c == '*' && before == '/') {
     enterConditionConstruct(State::ConditionBlockComment);
@@ -129,18 +144,84 @@ void Ondrel::handleConditionStart(char c) {
   if (c == '(') {
     state = State::ConditionParenthesized;
     parenDepth = 1;
-  } else {
-    state = State::ConditionIdentifier;
+    return;
   }
+  state = State::ConditionIdentifier;
+  if (c == '"' || c == '\'') {
+    // The string is the condition: it is complete at its closing quote.
+    enterConditionConstruct(c == '"' ? State::ConditionDoubleQuote : State::ConditionSingleQuote);
+    conditionString_.start(c);
+    return;
+  }
+  const int u = static_cast<unsigned char>(c);
+  if (!startsName(u) && !isDigit(u) && c != '.') {
+    // No token haxe reads here begins so.
+    throw ConditionalExpressionException(
+        *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format(
+                                 "Unexpected '{}'", zorvik::escapeControls(std::string(1, c))))));
+  }
+  bareToken_ = c == '0'      ? BareToken::Zero
+               : isDigit(u)  ? BareToken::Integer
+               : c == '.'    ? BareToken::LeadingFraction
+                             : BareToken::Name;
 }
 
-// A bare identifier ends at the first character that cannot belong to it. That character
-// is not part of the condition nor of the directive: it is source text and is scanned as
-// such, so "#if A//c" keeps its comment and "#if A#end" closes the block. A '.' followed by
-// an identifier character joins dotted names such as target.sys.
+// note [bare conditions]
+// A bare condition ends where haxe's lexer ends its token, and the byte after it is source
+// text and is scanned as such: "#if A;" keeps the ';', "#if A//c" its comment and "#if
+// A#end" closes the block. A name is ASCII letters, digits and '_', and a '.' joins the name
+// after it only when that name follows at once (target.sys; "#if A.1" tests A). A number
+// is read as haxe reads it: no leading zero ("#if 010" tests 0), a lowercase 0x, and a dot
+// that is no fraction, before a name or another dot, ends it ("#if 1.e" tests 1). Any other
+// first byte ('-', '$', ')') begins no condition: an error at once.
+bool Ondrel::continuesBareToken(char ch) {
+  const int c = static_cast<unsigned char>(ch);
+  const int next = peekAhead(1);
+  // An exponent at `at`: [eE] [+-]? digit.
+  auto exponentAt = [this](size_t at) {
+    int e = peekAhead(at), sign = peekAhead(at + 1);
+    return (e == 'e' || e == 'E') &&
+           (isDigit(sign) || ((sign == '+' || sign == '-') && isDigit(peekAhead(at + 2))));
+  };
+  switch (bareToken_) {
+    case BareToken::Name:
+      return continuesName(c) || (c == '.' && startsName(next));
+    case BareToken::Zero:
+    case BareToken::Integer:
+      if (bareToken_ == BareToken::Zero && c == 'x' && isHexDigit(next)) {
+        bareToken_ = BareToken::Hex;
+        return true;
+      }
+      if (bareToken_ == BareToken::Integer && isDigit(c)) return true;
+      if (c == '.') {
+        if (isDigit(next)) return bareToken_ = BareToken::Fraction, true;
+        if (exponentAt(1)) return bareToken_ = BareToken::Fraction, true;
+        if (next == '.' || startsName(next)) return false;  // 1...5, 1.b: the number is 1
+        return bareToken_ = BareToken::Done, true;           // "1."
+      }
+      if (exponentAt(0)) return bareToken_ = BareToken::Exponent, true;
+      return false;
+    case BareToken::Fraction:
+      if (isDigit(c)) return true;
+      if (exponentAt(0)) return bareToken_ = BareToken::Exponent, true;
+      return false;
+    case BareToken::LeadingFraction:
+      return isDigit(c);  // .5 takes no exponent
+    case BareToken::Hex:
+      return isHexDigit(c);
+    case BareToken::Exponent:  // after the e
+      if (c == '+' || c == '-') return true;
+      return bareToken_ = BareToken::ExponentDigits, isDigit(c);
+    case BareToken::ExponentDigits:
+      return isDigit(c);
+    case BareToken::Done:
+      return false;
+  }
+  return false;
+}
+
 void Ondrel::handleConditionIdentifier(char c) {
-  if (isIdentifierChar(static_cast<unsigned char>(c)) ||
-      (c == '.' && isIdentifierChar(peekNext()))) {
+  if (continuesBareToken(c)) {
     directiveText += c;
     return put(' ');
   }
@@ -163,7 +244,7 @@ void Ondrel::handleConditionParenthesized(char c) {
     case '\'':
       enterConditionConstruct(c == '"' ? State::ConditionDoubleQuote
                                        : State::ConditionSingleQuote);
-      escapePending_ = false;
+      conditionString_.start(c);
       break;
     case '/':
       if (before == '/') enterConditionConstruct(State::ConditionLineComment);
@@ -178,16 +259,13 @@ void Ondrel::handleConditionParenthesized(char c) {
   }
 }
 
-// A backslash escapes the one byte after it, as in source text.
-void Ondrel::handleConditionQuoted(char c, char closing) {
+// A string in a condition, read as haxe reads it (note [interpolated strings] in
+// condition_value.cpp); a bare string completes the condition at its closing quote.
+void Ondrel::handleConditionQuoted(char c) {
   putConditionByte(c);
-  if (escapePending_) {
-    escapePending_ = false;
-  } else if (c == '\\') {
-    escapePending_ = true;
-  } else if (c == closing) {
-    leaveConditionConstruct();
-  }
+  if (conditionString_.feed(c, peekNext()) != InterpolatedString::Part::Closed) return;
+  leaveConditionConstruct();
+  if (state == State::ConditionIdentifier) completeCondition();
 }
 
 void Ondrel::handleConditionBlockComment(char c) {

@@ -282,6 +282,15 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
       {"#if/**/a x #end", {"a"}, true},
       {"#if !/* c */a x #end", {"a"}, false},
       {"#if !/* c */(a) x #end", {}, true},
+      // Single-quoted strings hold code in ${…}, with nested braces, strings and comments.
+      {"#if ('${'#end'}' == \"${'#end'}\") x #end", {}, true},
+      {"#if ('${\")\"}' != b) x #end", {"b=1"}, true},
+      {"#if ('${ { ) } }' == \"${ { ) } }\") x #end", {}, true},
+      {"#if ('${/* ) */ a}' == \"${ a}\") x #end", {}, true},
+      {"#if ('${'${')'}'}' == b) x #end", {"b=${'${')'}'}"}, true},
+      {"#if '${')'}' x #end", {}, true},
+      {"#if \"y\" x #end", {}, true},
+      {"#if !'y' x #end", {}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.text, c.defines), expected(c.text, c.selected)) << c.text;
@@ -304,11 +313,56 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
       {"#if (a /* ) #end", {}, "1: character 17 : Unexpected EOF inside 'Block Comment'"},
       {"#if /* #end", {}, "1: character 12 : Unexpected EOF inside 'Block Comment'"},
       {"#if (a // ) #end", {}, "1: character 17 : Unexpected EOF inside 'Conditional Expression'"},
+      {"#if ('${'a)#end", {}, "1: character 16 : Unexpected EOF inside 'Single Quote'"},
+      {"#if ('${\"\\q\"}' == b) x #end", {}, "1: character 20 : Invalid conditional expression "},
   };
   for (const Failure& f : failures) {
     std::string message = errorOf(f.text, f.defines);
     EXPECT_EQ(message.rfind(f.message, 0), 0u) << f.text << "\n" << message;
   }
+}
+
+// A bare condition ends where haxe's lexer ends its token; the rest is source text.
+TEST_F(Directives, ABareConditionIsOneTokenAsHaxeReadsIt) {
+  struct Case {
+    const char* text;
+    Defines defines;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"#if A.1 x #end", {"A"}, "     .1 x     "},
+      {"#if a.b x #end", {"a.b"}, "        x     "},
+      {"#if a.if x #end", {"a.if"}, "         x     "},
+      {"#if a .b x #end", {"a.b"}, "               "},
+      {"#if !010 x #end", {}, "      10 x     "},
+      {"#if 0X1 x #end", {}, "              "},
+      {"#if 1.e x #end", {}, "     .e x     "},
+      {"#if 1.e3 x #end", {}, "         x     "},
+      {"#if 1.E+3 x #end", {}, "          x     "},
+      {"#if 1. x #end", {}, "       x     "},
+      {"#if 0x1G x #end", {}, "       G x     "},
+      {"#if 1...5 x #end", {}, "     ...5 x     "},
+      {"#if .5e1 x #end", {}, "      e1 x     "},
+      {"#if \"y\"x #end", {}, "       x     "},
+      {"#if ab\xC3\xA9 x #end", {"ab"}, "      \xC3\xA9 x     "},
+      {"#if !!a x #end", {"a"}, "        x     "},
+      {"#if ! /* c */ !a x #end", {"a"}, "                 x     "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text, c.defines), c.output) << c.text;
+
+  const std::pair<const char*, const char*> failures[] = {
+      {"#if ~a x #end", "1: character 7 : Invalid conditional expression ' ~a': Invalid condition "
+                        "expression"},
+      {"#if ++a x #end", "1: character 8 : Invalid conditional expression ' ++a': Invalid "
+                         "condition expression"},
+      {"#if --1 x #end", "1: character 8 : Invalid conditional expression ' --1': Invalid "
+                         "condition expression"},
+      {"#if $a x #end", "1: character 5 : Invalid conditional expression ' $': Unexpected '$'"},
+      {"#if -1 x #end", "1: character 5 : Invalid conditional expression ' -': Unexpected '-'"},
+      {"#if \xC3\xA9 x #end", "1: character 5 : Invalid conditional expression ' \xC3': "
+                              "Unexpected '\xC3'"},
+  };
+  for (auto [text, message] : failures) EXPECT_EQ(errorOf(text), message) << text;
 }
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {

@@ -284,8 +284,8 @@ void Ondrel::handleCurrent(char c) {
     case State::ConditionStart: return handleConditionStart(c);
     case State::ConditionIdentifier: return handleConditionIdentifier(c);
     case State::ConditionParenthesized: return handleConditionParenthesized(c);
-    case State::ConditionDoubleQuote: return handleConditionQuoted(c, '"');
-    case State::ConditionSingleQuote: return handleConditionQuoted(c, '\'');
+    case State::ConditionDoubleQuote:
+    case State::ConditionSingleQuote: return handleConditionQuoted(c);
     case State::ConditionBlockComment: return handleConditionBlockComment(c);
     case State::ConditionLineComment: return handleConditionLineComment(c);
     case State::ErrorMessageStart: return handleErrorMessageStart(c);

@@ -30,6 +30,7 @@ namespace ondrel {
 using platform::Directory;
 using platform::FileIdentity;
 using platform::PathKind;
+using zorvik::escapeControls;
 using zorvik::format;
 using zorvik::IoError;
 
@@ -46,12 +47,13 @@ bool holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) 
 using IdentitySet = std::unordered_set<FileIdentity, platform::FileIdentityHash>;
 
 bool meets(const std::vector<FileIdentity>& chain, const IdentitySet& set) {
-  return std::any_of(chain.begin(), chain.end(), [&](const FileIdentity& id) { return set.count(id) > 0; });
+  return std::any_of(chain.begin(), chain.end(),
+                     [&](const FileIdentity& id) { return set.count(id) > 0; });
 }
 
 [[noreturn]] void refuseInside(const std::string& inDir, const std::string& outDir) {
   throw IoError(format("Output directory '{}' lies inside the input directory '{}'; nothing was written",
-                       zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+                       escapeControls(outDir), escapeControls(inDir)));
 }
 
 // note [the output folder]
@@ -77,7 +79,8 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     std::vector<FileIdentity> above = platform::ancestorsOf(dir);
     if (above.empty() || !meets(above, inputFolders)) return;
     if (isOutput && above[0] == platform::identityOf(in)) {
-      throw IoError(format("Output directory '{}' is the input directory; nothing was written", zorvik::escapeControls(outDir)));
+      throw IoError(format("Output directory '{}' is the input directory; nothing was written",
+                           escapeControls(outDir)));
     }
     refuseInside(inDir, outDir);
   };
@@ -97,10 +100,14 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       next = platform::openSubdirectoryFollowing(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(joinPath(shown, name)), e.what()));
+      throw IoError(format("Cannot create directory '{}': {}",
+                           escapeControls(joinPath(shown, name)), e.what()));
     }
     if (!next.isOpen()) {
-      if (name == "..") throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(outDir), std::strerror(ENOENT)));
+      if (name == "..") {
+        throw IoError(format("Cannot create directory '{}': {}", escapeControls(outDir),
+                             std::strerror(ENOENT)));
+      }
       missing.push_back(name);
       continue;
     }
@@ -111,7 +118,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     check(at, true);
     if (holds(platform::ancestorsOf(in), platform::identityOf(at))) {
       throw IoError(format("Output directory '{}' holds the input directory '{}'; nothing was written",
-                           zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+                           escapeControls(outDir), escapeControls(inDir)));
     }
     return at;
   }
@@ -121,15 +128,42 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       at = platform::makeSubdirectory(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what()));
+      throw IoError(format("Cannot create directory '{}': {}", escapeControls(shown), e.what()));
     }
   }
   return at;
 }
 
-}  // namespace
-
-namespace {
+// Standard output that is one of the inputs (`ondrel in /o:out >> in/A.hx`) would take the
+// run's lines into that file. Only a regular file on the input's file system can be one, so
+// only then is each input looked at, before anything is written.
+void refuseStandardOutputAmongInputs(const Directory& in, const std::string& inDir,
+                                     const TreeListing& listing,
+                                     const std::vector<FileIdentity>& inIdentities) {
+  constexpr int kStandardOutputFd = 1;
+  FileIdentity out;
+  if (platform::descriptorKind(kStandardOutputFd) != PathKind::Regular ||
+      !platform::identityOfDescriptor(kStandardOutputFd, out)) {
+    return;
+  }
+  if (std::none_of(inIdentities.begin(), inIdentities.end(),
+                   [&](const FileIdentity& id) { return id.device == out.device; })) {
+    return;
+  }
+  FolderOpener opener(in, listing.folders, inIdentities);
+  for (const TreeFile& file : listing.files) {
+    if (!file.error.empty()) continue;
+    FileIdentity input;
+    try {
+      if (!platform::identityAt(opener.open(file.folder), file.name, input)) continue;
+    } catch (const IoError&) {
+      continue;  // reported when the file's turn comes
+    }
+    if (input == out) {
+      throw StandardOutputIsInput(sameFileMessage(joinPath(inDir, file.relativePath)));
+    }
+  }
+}
 
 // The line a single-file run would print for the error being handled, without a line end.
 // A file error names its file itself; any other error (OutOfMemory, …) is prefixed with the
@@ -138,7 +172,7 @@ std::string describeFailure(const std::string& inPath) {
   try {
     throw;
   } catch (const PreprocessException& e) {
-    return format("{}:{}", zorvik::escapeControls(inPath), e.message());
+    return format("{}:{}", escapeControls(inPath), e.message());
   } catch (...) {
     std::string text = zorvik::describeError(std::current_exception(), zorvik::kLineEnd);
     std::string end = zorvik::kLineEnd;
@@ -148,7 +182,7 @@ std::string describeFailure(const std::string& inPath) {
     } catch (const IoError&) {
       return text;
     } catch (...) {
-      return format("{}: {}", zorvik::escapeControls(inPath), text);
+      return format("{}: {}", escapeControls(inPath), text);
     }
   }
 }
@@ -165,18 +199,21 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   try {
     fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(inPath), e.what()));
+    throw IoError(format("Cannot open input file '{}': {}", escapeControls(inPath), e.what()));
   }
   FdInputStream input(fd, inPath, true);
   const Directory* outFolder;
   try {
     outFolder = &outFolders.open(file.folder);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open directory '{}': {}", zorvik::escapeControls(joinPath(outDir, relativeFolder)), e.what()));
+    throw IoError(format("Cannot open directory '{}': {}",
+                         escapeControls(joinPath(outDir, relativeFolder)), e.what()));
   }
   // An output that already holds the result is compared, not rewritten; what stands at its
   // place is examined without following it, and only a regular file is read.
-  auto makeOutput = [&] { return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd); };
+  auto makeOutput = [&] {
+    return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd);
+  };
   platform::EntryInfo existing;
   try {
     existing = platform::examineAt(*outFolder, file.name);
@@ -215,13 +252,14 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   platform::allowManyOpenFiles();
   PathKind kind = platform::pathKind(outDir);
   if (kind != PathKind::Directory && kind != PathKind::Missing) {
-    throw IoError(format("Output '{}' is not a directory; the input '{}' is one", zorvik::escapeControls(outDir), zorvik::escapeControls(inDir)));
+    throw IoError(format("Output '{}' is not a directory; the input '{}' is one",
+                         escapeControls(outDir), escapeControls(inDir)));
   }
   Directory in;
   try {
     in = platform::openDirectory(inDir);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot read directory '{}': {}", zorvik::escapeControls(inDir), e.what()));
+    throw IoError(format("Cannot read directory '{}': {}", escapeControls(inDir), e.what()));
   }
   TreeListing listing = listHaxeFiles(in, inDir);
   const std::vector<TreeFolder>& folders = listing.folders;
@@ -232,6 +270,7 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
     inIdentities.push_back(folder.identity);
     inputFolders.insert(folder.identity);
   }
+  refuseStandardOutputAmongInputs(in, inDir, listing, inIdentities);
   Directory out = openOutputRoot(inDir, outDir, in, inputFolders);
   OutputFolder manifest(outDir);  // the lock and the manifest, before anything is written
 
@@ -256,14 +295,16 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
       }
       std::string shown = joinPath(outDir, folders[f].relativePath);
       try {
-        outIdentities[f] = platform::identityOf(platform::makeSubdirectory(opener.open(parent), folders[f].name));
+        Directory made = platform::makeSubdirectory(opener.open(parent), folders[f].name);
+        outIdentities[f] = platform::identityOf(made);
       } catch (const IoError& e) {
-        folderErrors[f] = format("IOError: Cannot create directory '{}': {}", zorvik::escapeControls(shown), e.what());
+        folderErrors[f] =
+            format("IOError: Cannot create directory '{}': {}", escapeControls(shown), e.what());
         continue;
       }
       if (inputFolders.count(outIdentities[f]) > 0) {  // a bind mount of an input folder
         throw IoError(format("Output directory '{}' is a folder of the input '{}'; no file was written",
-                             zorvik::escapeControls(shown), zorvik::escapeControls(inDir)));
+                             escapeControls(shown), escapeControls(inDir)));
       }
     }
   }

@@ -14,6 +14,7 @@ using platform::Directory;
 using platform::EntryType;
 using platform::FileIdentity;
 using platform::PathKind;
+using zorvik::escapeControls;
 using zorvik::format;
 using zorvik::IoError;
 
@@ -102,8 +103,8 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       if (at == 0) throw;
       continue;  // removed since it was listed
     } catch (const IoError& e) {
-      std::string message =
-          format("Cannot read directory '{}': {}", zorvik::escapeControls(joinPath(shownRoot, relative)), e.what());
+      std::string shown = escapeControls(joinPath(shownRoot, relative));
+      std::string message = format("Cannot read directory '{}': {}", shown, e.what());
       if (at == 0) throw IoError(message);
       listing.files.push_back(TreeFile{at, "", relative, message});
       continue;
@@ -132,9 +133,9 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       try {
         info = platform::examineAt(*dir, entry.name);
       } catch (const IoError& e) {
-        listing.files.push_back(TreeFile{at, "", childRelative,
-                                         format("Cannot read directory '{}': {}",
-                                                zorvik::escapeControls(joinPath(shownRoot, childRelative)), e.what())});
+        std::string shown = escapeControls(joinPath(shownRoot, childRelative));
+        listing.files.push_back(TreeFile{
+            at, "", childRelative, format("Cannot read directory '{}': {}", shown, e.what())});
         continue;
       }
       if (info.isLink || info.kind != PathKind::Directory) {

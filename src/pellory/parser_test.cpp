@@ -44,7 +44,7 @@ TEST(GoldParser, AcceptsWithTheRootAloneOnTheStacks) {
   EXPECT_EQ(parser.tokenStack[0], parser.parseTree);
   EXPECT_EQ(parser.stateStack, (std::vector<int32_t>{lang.initialLALRState}));
   EXPECT_EQ(parser.parseTree->id(), lang.startSymbolIndex);
-  EXPECT_EQ(parser.parseTree->name(), u"OrExpr");
+  EXPECT_EQ(parser.parseTree->name(), u"Expr");
   EXPECT_EQ(parser.parseTree->toString(), "(AB)");
   EXPECT_EQ(parser.parseTree->srcIndexStart(), 1);
   EXPECT_EQ(parser.lexer, &lexer);
@@ -54,7 +54,7 @@ TEST(GoldParser, AcceptsWithTheRootAloneOnTheStacks) {
   const GoldRule& last = lang.ruleTable.at(static_cast<size_t>(parser.ruleHistory.back()));
   EXPECT_EQ(last.symbolIndex, lang.startSymbolIndex);
   // The tree's tokens are the lexer's.
-  // Down the chain of one-child nodes, into the middle of "(" OrExpr ")", to the Ident.
+  // Down the chain of one-child nodes, into the middle of "(" Expr ")", to the Ident.
   const TokGold* node = parser.parseTree.get();
   while (node->childCount() > 0) node = node->child(node->childCount() == 3 ? 1 : 0).get();
   EXPECT_EQ(node, tokens[2].get());

@@ -39,6 +39,18 @@ class ExprGrammar : public ::testing::Test {
     return out;
   }
 
+  // The parse tree of `text`, or null when it does not parse.
+  static pellory::TokGoldPtr parseTree(std::string_view text) {
+    pellory::GoldLexer lexer;
+    pellory::GoldParser parser;
+    try {
+      parser.parse(lexer.lex(std::string(text), lang(), ""), lang(), "", &lexer);
+    } catch (const zorvik::Error&) {
+      return nullptr;
+    }
+    return parser.parseTree;
+  }
+
   // The value of a condition of names, !, &&, || and parentheses, computed from the engine's
   // parse tree by the shapes of the nodes; the tree is walked with a stack of values.
   static bool evaluate(std::string_view condition, const std::vector<std::string>& defines) {
@@ -95,7 +107,7 @@ TEST_F(ExprGrammar, CompilesWithoutAnyMessage) {
   EXPECT_EQ(result_->diagnostics.describeAll(), "");
   EXPECT_EQ(lang().name, u"expr");
   EXPECT_TRUE(lang().caseSensitive);
-  EXPECT_EQ(testing::symbolName(lang(), lang().startSymbolIndex), "OrExpr");
+  EXPECT_EQ(testing::symbolName(lang(), lang().startSymbolIndex), "Expr");
 }
 
 TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
@@ -103,64 +115,72 @@ TEST_F(ExprGrammar, HoldsTheSymbolsTheEvaluatorNames) {
   for (const pellory::GoldSymbol& s : lang().symbolTable)
     symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
   EXPECT_EQ(symbols,
-            "EOF=3 Error=7 Whitespace=2 Ident=1 Number=1 String=1 ||=1 &&=1 ===1 !==1 <=1 <==1 "
-            ">=1 >==1 +=1 -=1 *=1 /=1 %=1 <<=1 >>=1 >>>=1 &=1 |=1 ^=1 !=1 (=1 )=1 OrExpr=0 "
-            "AndExpr=0 CmpExpr=0 ArithExpr=0 ValExpr=0 Value=0 ");
+            "EOF=3 Error=7 Whitespace=2 Ident=1 FieldName=1 Number=1 String=1 =>=1 ==1 +==1 -==1 "
+            "*==1 /==1 %==1 <<==1 >>==1 >>>==1 |==1 &==1 ^==1 ||=1 &&=1 ...=1 ===1 !==1 <=1 <==1 "
+            ">=1 >==1 |=1 &=1 ^=1 <<=1 >>=1 >>>=1 +=1 -=1 *=1 /=1 %=1 !=1 ~=1 ++=1 --=1 (=1 )=1 "
+            ",=1 Expr=0 OrExpr=0 AndExpr=0 IntervalExpr=0 CmpExpr=0 BitExpr=0 ShiftExpr=0 "
+            "AddExpr=0 MulExpr=0 ModExpr=0 Unary=0 Postfix=0 Path=0 Other=0 Args=0 ");
 }
 
 TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
   const std::pair<const char*, const char*> cases[] = {
       {" AB ", "Whitespace:  Ident:AB Whitespace: "},
-      {"target.sys", "Ident:target.sys"},
-      {"a.b.c_1", "Ident:a.b.c_1"},
-      {"a..b", "Ident:a Error:.. Ident:b"},
-      {"a.", "Ident:a Error:."},
-      {".a", "Error:.a"},  // a '.' may begin a number: the byte after it joins the error
+      {"target.sys", "Ident:target FieldName:.sys"},
+      {"a.b.c_1 .d", "Ident:a FieldName:.b FieldName:.c_1 Whitespace:  FieldName:.d"},
+      {"a. b", "Ident:a Error:.  Ident:b"},  // the name follows its dot
+      {"$a.$ $1", "Ident:$a FieldName:.$ Whitespace:  Ident:$1"},
       {"9a", "Number:9 Ident:a"},  // a name does not begin with a digit
-      {"1 0x1F 1.5e-3 .5 5.", "Number:1 Whitespace:  Number:0x1F Whitespace:  Number:1.5e-3 "
-                              "Whitespace:  Number:.5 Whitespace:  Number:5."},
-      {"\"a\\\"b\" 'c\\\\' 'd\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\' Whitespace:  "
-                                "Error:'d\\'"},  // the last one is open
+      {"1 0x1F 1.5e-3 .5 5. 1.e3 0", "Number:1 Whitespace:  Number:0x1F Whitespace:  "
+                                     "Number:1.5e-3 Whitespace:  Number:.5 Whitespace:  Number:5. "
+                                     "Whitespace:  Number:1.e3 Whitespace:  Number:0"},
+      // haxe's lexer: no leading zero, a lowercase x, no exponent after a leading dot.
+      {"010 0X1 .5e1", "Number:0 Number:10 Whitespace:  Number:0 Ident:X1 Whitespace:  "
+                       "Number:.5 Ident:e1"},
+      {"\"a\\\"b\" 'c\\\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\'"},
       {"a>=b>>>c!=d", "Ident:a >=:>= Ident:b >>>:>>> Ident:c !=:!= Ident:d"},
+      {"a>>>=b...c=>d--", "Ident:a >>>=:>>>= Ident:b ...:... Ident:c =>:=> Ident:d --:--"},
       {"_9", "Ident:_9"},
-      {"\xE9t\xE9", "Ident:\xE9t\xE9"},        // Latin-1 letters
-      {"\xAA\xB5\xBA", "Ident:\xAA\xB5\xBA"},  // ª µ º are letters too
-      {"a\xD7"
-       "b",
-       "Ident:a Error:\xD7 Ident:b"},  // × is not
-      {"\x1C\x1F\t\r\n\v\f", "Whitespace:\x1C\x1F\t\r\n\v\f"},
-      {"a\xA0"
-       "b",
-       "Ident:a Error:\xA0 Ident:b"},  // the no-break space is not whitespace
+      {"\xE9t\xE9", "Error:\xE9 Ident:t Error:\xE9"},  // names are ASCII
+      {"\t\r\n /* c */", "Whitespace:\t\r\n  Whitespace:/* c */"},
+      {"a\v\fb", "Ident:a Error:\v\f Ident:b"},  // only blank, tab, CR and LF are whitespace
       {"!!(A)&&B||C", "!:! !:! (:( Ident:A ):) &&:&& Ident:B ||:|| Ident:C"},
-      {"A & B | C", "Ident:A Whitespace:  &:& Whitespace:  Ident:B Whitespace:  |:| Whitespace:  Ident:C"},
-      {"A $ B", "Ident:A Whitespace:  Error:$ Whitespace:  Ident:B"},
+      {"A $ B", "Ident:A Whitespace:  Ident:$ Whitespace:  Ident:B"},
+      {"A @ B", "Ident:A Whitespace:  Error:@ Whitespace:  Ident:B"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(tokensOf(text), expected) << text;
 }
 
-TEST_F(ExprGrammar, ParsesIntoTheShapesTheEvaluatorWalks) {
-  // Each level of precedence is one nonterminal; a bare operand passes through all of them.
-  const std::string ab = "(CmpExpr (ArithExpr (ValExpr (Value AB))))";
+TEST_F(ExprGrammar, ParsesWithHaxesPrecedence) {
   const std::pair<std::string, std::string> cases[] = {
-      {" AB ", "(OrExpr (AndExpr " + ab + "))"},
-      {" (AB)", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value ( (OrExpr (AndExpr " +
-                    ab + ")) )))))))"},
-      {" !AB", "(OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr (Value AB)))))))"},
-      {"A || B && C",
-       "(OrExpr (OrExpr (AndExpr (CmpExpr (ArithExpr (ValExpr (Value A)))))) || (AndExpr "
-       "(AndExpr (CmpExpr (ArithExpr (ValExpr (Value B))))) && (CmpExpr (ArithExpr (ValExpr "
-       "(Value C))))))"},
+      {" AB ", "(Path AB)"},
+      {" (AB)", "(Other ( (Path AB) ))"},
+      {" !AB", "(Unary ! (Path AB))"},
+      {"A || B && C", "(OrExpr (Path A) || (AndExpr (Path B) && (Path C)))"},
       // Comparisons group to the left and bind more tightly than &&; ! more than them.
       {"!a == 1 < b && c",
-       "(OrExpr (AndExpr (AndExpr (CmpExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr ! (ValExpr "
-       "(Value a))))) == (ArithExpr (ValExpr (Value 1)))) < (ArithExpr (ValExpr (Value b))))) "
-       "&& (CmpExpr (ArithExpr (ValExpr (Value c))))))"},
+       "(AndExpr (CmpExpr (CmpExpr (Unary ! (Path a)) == (Other 1)) < (Path b)) && (Path c))"},
+      // % * + << | == ... && || from tightest to loosest, and the assignments and => to
+      // the right of everything.
+      {"a % b * c + d << e | f == g ... h && i || j => k = l",
+       "(Expr (OrExpr (AndExpr (IntervalExpr (CmpExpr (BitExpr (ShiftExpr (AddExpr (MulExpr "
+       "(ModExpr (Path a) % (Path b)) * (Path c)) + (Path d)) << (Path e)) | (Path f)) == "
+       "(Path g)) ... (Path h)) && (Path i)) || (Path j)) => (Expr (Path k) = (Path l)))"},
+      {"a | b & c ^ d", "(BitExpr (BitExpr (BitExpr (Path a) | (Path b)) & (Path c)) ^ (Path d))"},
       {"-1 >= version('1.0.0')",
-       "(OrExpr (AndExpr (CmpExpr (CmpExpr (ArithExpr (ValExpr - (ValExpr (Value 1))))) >= "
-       "(ArithExpr (ValExpr (Value version ( '1.0.0' )))))))"},
+       "(CmpExpr (Unary - (Other 1)) >= (Other (Path version) ( (Other '1.0.0') )))"},
+      {"f() . g", ""},  // no blank between a dot and its name
+      {"a.b(1, c).d!", "(Other (Other (Other (Path (Path a) .b) ( (Args (Other 1) , (Path c)) )) .d) !)"},
+      {"~--a++ ...b", "(IntervalExpr (Unary ~ (Unary -- (Other (Path a) ++))) ... (Path b))"},
+      {"\"a\".b", "(Other (Other \"a\") .b)"},
+      {"\"a\"()", ""},  // only a name and its fields can be called
+      {"(a)(1)", ""},
+      {"f(1)(2)", ""},
+      {"a ? b : c", ""},
   };
-  for (auto [text, expected] : cases) EXPECT_EQ(testing::parseText(lang(), text).tree, expected) << text;
+  for (auto [text, expected] : cases) {
+    pellory::TokGoldPtr tree = parseTree(text);
+    EXPECT_EQ(tree ? testing::treeText(tree, true) : "", expected) << text;
+  }
 }
 
 TEST_F(ExprGrammar, RejectsMalformedConditionsAtTheRightToken) {
@@ -194,7 +214,6 @@ TEST_F(ExprGrammar, GivesConditionsTheirValues) {
   EXPECT_FALSE(evaluate(" AB ", {"nAB"}));
   EXPECT_FALSE(evaluate(" ab ", {"AB"}));
   EXPECT_TRUE(evaluate(" !AB ", {"nAB"}));
-  EXPECT_TRUE(evaluate(" target.sys", {"target.sys"}));
 }
 
 }  // namespace

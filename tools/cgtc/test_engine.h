@@ -61,12 +61,19 @@ inline std::pair<int, size_t> longestMatch(const pellory::GoldLanguage& lang, st
   return {first.id(), first.rawText().size()};
 }
 
-/// A tree as "(Head child ...)" with tokens as their text, walked without recursion.
-inline std::string treeText(const pellory::TokGoldPtr& root) {
+/// A tree as "(Head child ...)" with tokens as their text, walked without recursion. With
+/// `squeezed`, a chain of nonterminals with one nonterminal child each shows as its last
+/// node (the levels of precedence an operand passes through are left out).
+inline std::string treeText(const pellory::TokGoldPtr& root, bool squeezed = false) {
   std::string out;
   std::vector<std::pair<const pellory::TokGold*, size_t>> stack{{root.get(), 0}};
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
+    while (squeezed && node->type() == pellory::GoldSymbolType::NonTerminal &&
+           node->childCount() == 1 &&
+           node->child(0)->type() == pellory::GoldSymbolType::NonTerminal) {
+      node = node->child(0).get();
+    }
     if (node->type() != pellory::GoldSymbolType::NonTerminal) {
       out += node->rawText();
       stack.pop_back();

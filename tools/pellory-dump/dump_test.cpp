@@ -118,7 +118,7 @@ TEST(PelloryDump, CommandPrintsTheDocumentForAnyBytes) {
 
   Outcome xml = run({"--xml", PELLORY_DUMP_EXPR_CGT}, "(B)");
   EXPECT_EQ(xml.exitCode, 0);
-  EXPECT_EQ(xml.out.rfind("<node name=\"0: OrExpr\"", 0), 0u) << xml.out;
+  EXPECT_EQ(xml.out.rfind("<node name=\"0: Expr\"", 0), 0u) << xml.out;
 
   Outcome traced = run({"--trace", PELLORY_DUMP_EXPR_CGT}, "B");
   EXPECT_EQ(traced.exitCode, 0);
@@ -168,9 +168,9 @@ TEST(PelloryDump, ConditionAMillionLevelsDeep) {
       "\"line\":1,\"raw\":\"A\",\"children\":[]}";
   size_t at = json.rfind(innermost);
   ASSERT_NE(at, std::string::npos);
-  // Then the Value and the million ValExpr nodes close, and the ArithExpr, CmpExpr, AndExpr
-  // and OrExpr above them.
-  EXPECT_EQ(json.size() - at - innermost.size(), 2 * (1 + 1000001 + 4) + 2);
+  // Then the Path and Postfix nodes and the million Unary nodes close, and the ten levels of
+  // binary operators above them.
+  EXPECT_EQ(json.size() - at - innermost.size(), 2 * (2 + 1000001 + 10) + 2);
 }
 
 // The built command with its standard input and output as files: bytes above 127 and NUL

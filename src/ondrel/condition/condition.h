@@ -9,6 +9,7 @@
 #include "ondrel/condition/condition_fastpath.h"
 #include "ondrel/condition/condition_machine.h"
 #include "ondrel/condition/condition_rules.h"
+#include "ondrel/condition/condition_tokens.h"
 #include "pellory/lexer.h"
 #include "pellory/parser.h"
 
@@ -37,6 +38,7 @@ void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language)
 struct ConditionEngine {
   std::shared_ptr<const pellory::GoldLanguage> exprLanguage;  // the condition grammar
   std::unique_ptr<ConditionRules> rules;                      // rule index → operation
+  std::unique_ptr<ConditionTokenizer> tokenizer;              // null when not usable
   std::unique_ptr<FastConditionPath> fastPath;                // null when not usable
 };
 ConditionEngine& conditionEngine();
@@ -44,7 +46,9 @@ ConditionEngine& conditionEngine();
 /// The calling thread's tokeniser, parser and evaluation stacks, reused by every condition
 /// of that thread.
 struct ConditionWorkspace {
-  pellory::GoldLexer lexer;        // tokenises the thread's conditions (tree path)
+  pellory::GoldLexer lexer;        // tokenises the thread's conditions (tree path) when the
+                                   // engine has no tokeniser of its own
+  std::vector<pellory::TokGoldPtr> tokens;  // the engine tokeniser's tokens (tree path)
   pellory::GoldParser parser;      // parses the thread's conditions (tree path)
   ConditionMachine machine;        // the value stack of both paths
   std::vector<int32_t> states;     // the fast path's LALR state stack

@@ -11,22 +11,14 @@ namespace {
 constexpr size_t kMaxActionTable = size_t{1} << 22;  // states times symbols
 }
 
-FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules)
-    : rules_(rules), dfa_(lang) {
+FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules,
+                                     const ConditionTokenizer& tokenizer)
+    : rules_(rules), tokenizer_(tokenizer) {
   symbolCount_ = lang.symbolTable.size();
   const size_t states = lang.lalrTable.size();
-  if (!dfa_.valid() || states == 0 || states * symbolCount_ > kMaxActionTable ||
+  if (!tokenizer.usable() || states == 0 || states * symbolCount_ > kMaxActionTable ||
       states >= size_t(kTargetMask) || lang.ruleTable.size() >= size_t(kTargetMask)) {
     return;
-  }
-  skipped_.assign(symbolCount_, 0);
-  for (size_t s = 0; s < symbolCount_; ++s) {
-    GoldSymbolType type = lang.symbolTable[s].type;
-    if (type == GoldSymbolType::CommentStart || type == GoldSymbolType::CommentEnd ||
-        type == GoldSymbolType::CommentLine) {
-      return;  // comments follow the tokeniser's modes: the tree path has them
-    }
-    skipped_[s] = type == GoldSymbolType::Whitespace;
   }
   actions_.assign(states * symbolCount_, kNone);
   for (size_t state = 0; state < states; ++state) {
@@ -55,7 +47,6 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
     lengths += rule.subSymbolIndices.size();
   }
   buildUnitChains(states);
-  initialDfa_ = lang.initialDFAState;
   initialLalr_ = lang.initialLALRState;
   eof_ = lang.eofSymbolIndex;
   reductionSlack_ = lengths + lang.ruleTable.size() * states + 1;
@@ -107,33 +98,6 @@ void FastConditionPath::buildUnitChains(size_t states) {
   }
 }
 
-// Longest match, as the tokeniser makes tokens (note [longest match] in lexer.cpp); a
-// token that no accepting state ends is an error token.
-FastConditionPath::Token FastConditionPath::nextToken(std::string_view text, size_t& pos) const {
-  const uint8_t* classOf = dfa_.classTable();
-  const int32_t* targets = dfa_.targetTable();
-  const int32_t* accepts = dfa_.acceptTable();
-  const size_t classes = dfa_.classCount();
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  const size_t start = pos;
-  int32_t state = initialDfa_;
-  int32_t acceptSymbol = -1;
-  size_t acceptEnd = start;
-  for (size_t p = start; p < size; ++p) {
-    state = targets[size_t(state) * classes + classOf[static_cast<unsigned char>(bytes[p])]];
-    if (state < 0) break;
-    const int32_t accepted = accepts[state];
-    if (accepted >= 0) {
-      acceptSymbol = accepted;
-      acceptEnd = p + 1;
-    }
-  }
-  if (acceptSymbol < 0) return Token{-1, uint32_t(start), uint32_t(start)};
-  pos = acceptEnd;
-  return Token{acceptSymbol, uint32_t(start), uint32_t(acceptEnd)};
-}
-
 // Standard LR driving with the state stack `states` (its top is the current state) and
 // the machine's value stack beside it, one value per state above the initial one. The
 // stack lives in `states`, grown ahead; `top` indexes its last entry.
@@ -148,11 +112,13 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
   size_t top = 0;
   stack[0] = initialLalr_;
   size_t pos = 0;
+  using Token = ConditionTokenizer::Token;
   auto next = [&]() -> Token {
     for (;;) {
       if (pos >= text.size()) return Token{eof_, uint32_t(pos), uint32_t(pos)};
-      Token token = nextToken(text, pos);
-      if (token.symbol < 0 || !skipped_[size_t(token.symbol)]) return token;
+      Token token = tokenizer_.next(text, pos);
+      pos = token.end;
+      if (token.symbol < 0 || !tokenizer_.skipped(token.symbol)) return token;
     }
   };
   Token token = next();

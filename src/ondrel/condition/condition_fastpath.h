@@ -11,6 +11,7 @@
 
 #include "ondrel/condition/condition_machine.h"
 #include "ondrel/condition/condition_rules.h"
+#include "ondrel/condition/condition_tokens.h"
 #include "pellory/lang.h"
 #include "pellory/lexer.h"
 
@@ -25,9 +26,11 @@ class FastConditionPath {
     Invalid,          // an error token, a parse error or a bad escape
   };
 
-  /// The tables for `lang`, whose rules `rules` maps. usable() is false for a grammar with
-  /// comment symbols or with tables this path does not take (the tree path handles those).
-  FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules);
+  /// The tables for `lang`, whose rules `rules` maps and whose tokens `tokenizer` makes
+  /// (both must outlive it). usable() is false for a tokeniser that is not usable or with
+  /// tables this path does not take (the tree path handles those).
+  FastConditionPath(const pellory::GoldLanguage& lang, const ConditionRules& rules,
+                    const ConditionTokenizer& tokenizer);
 
   bool usable() const { return usable_; }
 
@@ -37,11 +40,6 @@ class FastConditionPath {
               std::vector<int32_t>& states) const;
 
  private:
-  struct Token {
-    int32_t symbol;  // -1: an error token
-    uint32_t start, end;
-  };
-  Token nextToken(std::string_view text, size_t& pos) const;
   int32_t action(int32_t state, int32_t symbol) const {
     return actions_[static_cast<size_t>(state) * symbolCount_ + static_cast<size_t>(symbol)];
   }
@@ -52,8 +50,7 @@ class FastConditionPath {
                            kAccept = 4 << 24, kKindMask = 0x7F << 24, kTargetMask = (1 << 24) - 1;
 
   const ConditionRules& rules_;
-  pellory::CompactDfa dfa_;
-  std::vector<uint8_t> skipped_;     // by symbol: whitespace, passed over
+  const ConditionTokenizer& tokenizer_;
   std::vector<int32_t> actions_;     // state * symbolCount_ + symbol
   struct Rule {
     int32_t head;    // symbol index of the nonterminal it makes
@@ -73,7 +70,7 @@ class FastConditionPath {
   std::vector<uint32_t> nonterminalIndex_, terminalIndex_;  // by symbol
   size_t nonterminalCount_ = 0, terminalCount_ = 0;
   size_t symbolCount_ = 0;
-  int32_t initialDfa_ = 0, initialLalr_ = 0, eof_ = 0;
+  int32_t initialLalr_ = 0, eof_ = 0;
   size_t reductionSlack_ = 0;        // see run(): bounds the reductions between two shifts
   bool usable_ = false;
 };

@@ -30,7 +30,8 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
   CondValue value;
   switch (rules_->terminals[static_cast<size_t>(symbol)]) {
     case CondTerminal::Ident:
-      value = CondValue::ofString(text, false);  // a name for now; Define looks it up
+    case CondTerminal::FieldName:
+      value = CondValue::ofPath(text);  // Name and Field make the path of it
       break;
     case CondTerminal::Number: {
       double number = 0;
@@ -40,16 +41,20 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
     }
     case CondTerminal::String: {
       std::string_view inside = text.substr(1, text.size() - 2);
-      if (inside.find('\\') != std::string_view::npos) {
+      bool plain = inside.find('\\') == std::string_view::npos &&
+                   (text[0] == '"' || inside.find("${") == std::string_view::npos);
+      if (!plain) {
+        bool valid = true;
         std::string bad;
-        if (!unescapeLiteral(inside, scratch_, bad)) {
+        readStringLiteral(text, 0, &scratch_, &valid, &bad);
+        if (!valid) {
           syntaxError_ = "Invalid escape sequence " + zorvik::escapeControls(bad);
           return false;
         }
         cooked_.push_back(scratch_);
         inside = cooked_.back();
       }
-      value = CondValue::ofString(inside, false);
+      value = CondValue::ofString(inside, true);
       break;
     }
     case CondTerminal::Other:
@@ -57,6 +62,17 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
   }
   values_.push_back(value);
   return true;
+}
+
+// A path stands for the value of the define it names, null when there is none; every
+// operation but a field and a call takes it so.
+CondValue ConditionMachine::resolve(const CondValue& v) const {
+  if (v.kind != CondValue::Kind::Path) return v;
+  const DefineEntry* entry = defines_->entry(v.text);
+  if (entry == nullptr) return CondValue::null();
+  CondValue value = CondValue::ofString(entry->value, false);
+  value.define = entry;
+  return value;
 }
 
 void ConditionMachine::reduce(int32_t rule) {
@@ -70,13 +86,13 @@ void ConditionMachine::reduce(int32_t rule) {
       result = v[0];
       break;
     case CondOp::Group:
-      result = v[0];
-      result.numberLiteral = false;  // -(1) is no literal
+      result = resolve(v[0]);
+      result.literal = false;  // -(1) and version(("1.2.3")) take no literal
       break;
     case CondOp::Or:
     case CondOp::And: {
-      const CondValue& left = v[0];
-      const CondValue& right = v[1];
+      const CondValue left = resolve(v[0]);
+      const CondValue right = resolve(v[1]);
       if (left.kind == CondValue::Kind::Error) {
         result = left;
       } else if (isTrue(left) == (op == CondOp::Or)) {
@@ -94,43 +110,59 @@ void ConditionMachine::reduce(int32_t rule) {
     case CondOp::LessEqual:
     case CondOp::Greater:
     case CondOp::GreaterEqual:
-      result = compare(op, v[0], v[1]);
+      result = compare(op, resolve(v[0]), resolve(v[1]));
       break;
-    case CondOp::Arithmetic:
-      result = v[0].kind == CondValue::Kind::Error   ? v[0]
-               : v[1].kind == CondValue::Kind::Error ? v[1]
-                                                     : fail(EvalErrorKind::UnsupportedOperation);
+    case CondOp::Arithmetic: {
+      // haxe evaluates both operands, left first, before it refuses the operator.
+      const CondValue left = resolve(v[0]);
+      const CondValue right = resolve(v[1]);
+      result = left.kind == CondValue::Kind::Error    ? left
+               : right.kind == CondValue::Kind::Error ? right
+                                                      : fail(EvalErrorKind::UnsupportedOperation);
       break;
-    case CondOp::Not:
-      result = v[0].kind == CondValue::Kind::Error ? v[0] : CondValue::ofBool(!isTrue(v[0]));
+    }
+    case CondOp::Not: {
+      const CondValue operand = resolve(v[0]);
+      result = operand.kind == CondValue::Kind::Error ? operand : CondValue::ofBool(!isTrue(operand));
       break;
+    }
     case CondOp::Negate:
-      if (v[0].kind == CondValue::Kind::Number && v[0].numberLiteral) {
+      if (v[0].kind == CondValue::Kind::Number && v[0].literal) {
         result = CondValue::ofNumber(-v[0].number, true);
       } else {
         result = fail(EvalErrorKind::InvalidCondition);  // haxe does not look at the operand
       }
       break;
-    case CondOp::Define: {
-      const DefineEntry* entry = defines_->entry(v[0].text);
-      if (entry == nullptr) {
-        result = CondValue::null();
-      } else {
-        result = CondValue::ofString(entry->value, false);
-        result.define = entry;
-      }
+    case CondOp::Unevaluated:
+    case CondOp::CallNoArguments:
+      result = fail(EvalErrorKind::InvalidCondition);
       break;
-    }
+    case CondOp::Name:
     case CondOp::StringLiteral:
     case CondOp::NumberLiteral:
       result = v[0];
       break;
+    case CondOp::Field:
+      result = v[0].kind == CondValue::Kind::Path ? CondValue::ofPath(joinPath(v[0].text, v[1].text))
+                                                  : fail(EvalErrorKind::InvalidCondition);
+      break;
+    case CondOp::Arguments:
+      result = CondValue::null();  // more than one argument, which no call takes
+      break;
     case CondOp::Call:
-      result = call(v[0].text, v[1]);
+      result = call(v[0], v[1]);
       break;
   }
   values_.resize(values_.size() - length + 1);
   values_.back() = result;
+}
+
+// `text` viewed further when the field follows the path in the condition text, as in
+// "a.b"; joined into a string of its own otherwise ("a .b").
+std::string_view ConditionMachine::joinPath(std::string_view path, std::string_view field) {
+  if (path.data() + path.size() == field.data()) return std::string_view(path.data(), path.size() + field.size());
+  cooked_.push_back(std::string(path) + std::string(field));
+  return cooked_.back();
 }
 
 CondValue ConditionMachine::fail(EvalErrorKind kind, std::string first, std::string second) {
@@ -157,8 +189,12 @@ bool versionOf(const CondValue& v, SemVersion& out) {
 
 }  // namespace
 
-CondValue ConditionMachine::call(std::string_view callee, const CondValue& argument) {
-  if (callee != "version") return fail(EvalErrorKind::InvalidCondition);
+// Only version() on one string literal evaluates; haxe looks at no other call, nor at the
+// arguments of one.
+CondValue ConditionMachine::call(const CondValue& callee, const CondValue& argument) {
+  if (callee.text != "version" || argument.kind != CondValue::Kind::String || !argument.literal) {
+    return fail(EvalErrorKind::InvalidCondition);
+  }
   SemVersion version;
   if (!versionOf(argument, version)) {
     return fail(EvalErrorKind::InvalidVersion, std::string(argument.text));
@@ -183,6 +219,7 @@ std::string ConditionMachine::describe(const CondValue& v) const {
       parseVersion(v.text, version);
       return "version " + versionText(version);
     }
+    case CondValue::Kind::Path:
     case CondValue::Kind::Error:
       break;
   }

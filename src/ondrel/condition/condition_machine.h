@@ -37,7 +37,7 @@ class ConditionMachine {
   /// decided it (evaluationError() says which).
   bool succeeded() const { return values_.size() == 1 && values_[0].kind != CondValue::Kind::Error; }
   /// The condition's truth; only after succeeded().
-  bool truth() const { return isTrue(values_[0]); }
+  bool truth() const { return isTrue(resolve(values_[0])); }
   /// The message of the evaluation error that decided the condition.
   std::string evaluationError() const;
   /// The message of the escape that made shift() fail.
@@ -46,14 +46,17 @@ class ConditionMachine {
  private:
   CondValue fail(EvalErrorKind kind, std::string first = {}, std::string second = {});
   CondValue compare(CondOp op, const CondValue& a, const CondValue& b);
-  CondValue call(std::string_view callee, const CondValue& argument);
+  CondValue call(const CondValue& callee, const CondValue& argument);
+  CondValue resolve(const CondValue& v) const;
+  std::string_view joinPath(std::string_view path, std::string_view field);
   std::string describe(const CondValue& v) const;
 
   const ConditionRules* rules_ = nullptr;
   const DefineTable* defines_ = nullptr;
   std::vector<CondValue> values_;   // one per symbol on the parser's stack
   std::vector<EvalError> errors_;   // the errors that Error values refer to
-  std::deque<std::string> cooked_;  // unescaped string literals (only those with escapes)
+  std::deque<std::string> cooked_;  // string literals with escapes or code, and paths
+                                    // joined across blanks ("a .b")
   std::string scratch_;             // for unescaping
   std::string syntaxError_;
 };

@@ -13,18 +13,33 @@ namespace {
 using pellory::GoldLanguage;
 using pellory::GoldSymbolType;
 
-struct BinaryShape {
+struct OperatorShape {
   const char16_t* op;
   CondOp meaning;
 };
-const BinaryShape kBinary[] = {
+// Between two operands.
+const OperatorShape kBinary[] = {
     {u"||", CondOp::Or},         {u"&&", CondOp::And},          {u"==", CondOp::Equal},
     {u"!=", CondOp::NotEqual},   {u"<", CondOp::Less},          {u"<=", CondOp::LessEqual},
-    {u">", CondOp::Greater},     {u">=", CondOp::GreaterEqual}, {u"+", CondOp::Arithmetic},
-    {u"-", CondOp::Arithmetic},  {u"*", CondOp::Arithmetic},    {u"/", CondOp::Arithmetic},
-    {u"%", CondOp::Arithmetic},  {u"<<", CondOp::Arithmetic},   {u">>", CondOp::Arithmetic},
-    {u">>>", CondOp::Arithmetic}, {u"&", CondOp::Arithmetic},   {u"|", CondOp::Arithmetic},
-    {u"^", CondOp::Arithmetic},
+    {u">", CondOp::Greater},     {u">=", CondOp::GreaterEqual}, {u",", CondOp::Arguments},
+    {u"+", CondOp::Arithmetic},  {u"-", CondOp::Arithmetic},    {u"*", CondOp::Arithmetic},
+    {u"/", CondOp::Arithmetic},  {u"%", CondOp::Arithmetic},    {u"<<", CondOp::Arithmetic},
+    {u">>", CondOp::Arithmetic}, {u">>>", CondOp::Arithmetic},  {u"&", CondOp::Arithmetic},
+    {u"|", CondOp::Arithmetic},  {u"^", CondOp::Arithmetic},    {u"...", CondOp::Arithmetic},
+    {u"=>", CondOp::Arithmetic}, {u"=", CondOp::Arithmetic},    {u"+=", CondOp::Arithmetic},
+    {u"-=", CondOp::Arithmetic}, {u"*=", CondOp::Arithmetic},   {u"/=", CondOp::Arithmetic},
+    {u"%=", CondOp::Arithmetic}, {u"<<=", CondOp::Arithmetic},  {u">>=", CondOp::Arithmetic},
+    {u">>>=", CondOp::Arithmetic}, {u"|=", CondOp::Arithmetic}, {u"&=", CondOp::Arithmetic},
+    {u"^=", CondOp::Arithmetic},
+};
+// Before one operand.
+const OperatorShape kPrefix[] = {
+    {u"!", CondOp::Not},          {u"-", CondOp::Negate},       {u"~", CondOp::Unevaluated},
+    {u"++", CondOp::Unevaluated}, {u"--", CondOp::Unevaluated}, {u"...", CondOp::Unevaluated},
+};
+// After one operand.
+const OperatorShape kPostfix[] = {
+    {u"!", CondOp::Not}, {u"++", CondOp::Unevaluated}, {u"--", CondOp::Unevaluated},
 };
 
 // The shapes every condition grammar must have, by what a message calls them.
@@ -39,8 +54,8 @@ const Needed kNeeded[] = {
     {CondOp::Greater, "<operand> '>' <operand>"},
     {CondOp::GreaterEqual, "<operand> '>=' <operand>"},
     {CondOp::Not, "'!' <operand>"},             {CondOp::Negate, "'-' <operand>"},
-    {CondOp::Define, "Ident"},                  {CondOp::StringLiteral, "String"},
-    {CondOp::NumberLiteral, "Number"},          {CondOp::Call, "Ident '(' String ')'"},
+    {CondOp::Name, "Ident"},                    {CondOp::StringLiteral, "String"},
+    {CondOp::NumberLiteral, "Number"},          {CondOp::Call, "<operand> '(' <operand> ')'"},
     {CondOp::Group, "'(' <operand> ')'"},
 };
 
@@ -55,32 +70,39 @@ class Mapper {
   const pellory::GoldSymbol& symbol(int32_t s) const {
     return lang_.symbolTable.at(static_cast<size_t>(s));
   }
+  template <size_t N>
+  bool operatorOf(const OperatorShape (&shapes)[N], int32_t s, CondOp& op) const {
+    for (const OperatorShape& shape : shapes) {
+      if (isTerminal(s, shape.op)) return op = shape.meaning, true;
+    }
+    return false;
+  }
 
   // The operation of a rule with right-hand side `b`, or false when its shape is unknown.
   bool meaning(const std::vector<int32_t>& b, CondOp& op) const {
     switch (b.size()) {
       case 1:
         if (isNonterminal(b[0])) return op = CondOp::Pass, true;
-        if (isTerminal(b[0], u"Ident")) return op = CondOp::Define, true;
+        if (isTerminal(b[0], u"Ident")) return op = CondOp::Name, true;
         if (isTerminal(b[0], u"String")) return op = CondOp::StringLiteral, true;
         if (isTerminal(b[0], u"Number")) return op = CondOp::NumberLiteral, true;
         return false;
       case 2:
-        if (!isNonterminal(b[1])) return false;
-        if (isTerminal(b[0], u"!")) return op = CondOp::Not, true;
-        if (isTerminal(b[0], u"-")) return op = CondOp::Negate, true;
-        return false;
+        if (isNonterminal(b[1])) return operatorOf(kPrefix, b[0], op);
+        if (!isNonterminal(b[0])) return false;
+        if (isTerminal(b[1], u"FieldName")) return op = CondOp::Field, true;
+        return operatorOf(kPostfix, b[1], op);
       case 3:
         if (isTerminal(b[0], u"(") && isNonterminal(b[1]) && isTerminal(b[2], u")")) {
           return op = CondOp::Group, true;
         }
-        if (!isNonterminal(b[0]) || !isNonterminal(b[2])) return false;
-        for (const BinaryShape& shape : kBinary) {
-          if (isTerminal(b[1], shape.op)) return op = shape.meaning, true;
+        if (isNonterminal(b[0]) && isTerminal(b[1], u"(") && isTerminal(b[2], u")")) {
+          return op = CondOp::CallNoArguments, true;
         }
-        return false;
+        if (!isNonterminal(b[0]) || !isNonterminal(b[2])) return false;
+        return operatorOf(kBinary, b[1], op);
       case 4:
-        if (isTerminal(b[0], u"Ident") && isTerminal(b[1], u"(") && isTerminal(b[2], u"String") &&
+        if (isNonterminal(b[0]) && isTerminal(b[1], u"(") && isNonterminal(b[2]) &&
             isTerminal(b[3], u")")) {
           return op = CondOp::Call, true;
         }
@@ -137,6 +159,7 @@ ConditionRules ConditionRules::fromLanguage(const GoldLanguage& lang) {
     if (symbol.name == u"Ident") rules.terminals[s] = CondTerminal::Ident;
     if (symbol.name == u"String") rules.terminals[s] = CondTerminal::String;
     if (symbol.name == u"Number") rules.terminals[s] = CondTerminal::Number;
+    if (symbol.name == u"FieldName") rules.terminals[s] = CondTerminal::FieldName;
   }
   for (const pellory::GoldRule& rule : lang.ruleTable) {
     uint8_t count = 0;

@@ -23,17 +23,21 @@ enum class CondOp : uint8_t {
   Greater,       // <A> '>' <B>
   GreaterEqual,  // <A> '>=' <B>
   Arithmetic,    // <A> '+' <B> and the other operators haxe parses but does not evaluate
-  Not,           // '!' <A>
+  Not,           // '!' <A> and <A> '!'
   Negate,        // '-' <A>: folds into a number literal, an error otherwise
-  Define,        // Ident: the define's value, null when undefined
+  Unevaluated,   // '~' <A>, '++' <A>, <A> '--' ...: parsed, refused when evaluated
+  Name,          // Ident: a path of one name
+  Field,         // <A> FieldName: a longer path, an error on anything else
   StringLiteral,  // String
   NumberLiteral,  // Number
-  Call,          // Ident '(' String ')': version("1.2.3")
+  CallNoArguments,  // <A> '(' ')'
+  Call,          // <A> '(' <B> ')': version("1.2.3"), an error for any other call
+  Arguments,     // <A> ',' <B>: more than one argument
   Group,         // '(' <A> ')'
 };
 
 /// What a terminal brings to the value stack when it is shifted.
-enum class CondTerminal : uint8_t { Other, Ident, String, Number };
+enum class CondTerminal : uint8_t { Other, Ident, String, Number, FieldName };
 
 /// The rules of a condition grammar, each mapped to its operation.
 struct ConditionRules {
@@ -49,7 +53,7 @@ struct ConditionRules {
   std::vector<CondOp> ops;               // by rule index
   std::vector<uint8_t> lengths;          // right-hand side length by rule index
   std::vector<uint8_t> valueCounts;      // by rule: its operands, the symbols with a value
-                                         // (nonterminals, Ident, String, Number)
+                                         // (nonterminals, Ident, String, Number, FieldName)
   std::vector<CondTerminal> terminals;   // by symbol index
   std::map<std::vector<int32_t>, int32_t> rulesByShape;  // [head, body...] → rule index
 };

@@ -139,6 +139,126 @@ const HaxeCase kHaxeCases[] = {
     {"(x >= version(\"4.1.0\"))", {"x=4.2.5"}, True, ""},
     {"(x)", {"x="}, True, ""},
     {"(x)", {"x=0"}, True, ""},
+    // Calls: only version() on one string literal evaluates; haxe looks at no other call
+    // nor at its arguments.
+    {"(f())", {}, Error, "Invalid condition expression"},
+    {"(f(1, \"a\", B.c))", {}, Error, "Invalid condition expression"},
+    {"(f(x == 5))", {"x=abc"}, Error, "Invalid condition expression"},
+    {"(version(1))", {}, Error, "Invalid condition expression"},
+    {"(version(WX))", {"WX=1.2.3"}, Error, "Invalid condition expression"},
+    {"(version((\"1.2.3\")))", {}, Error, "Invalid condition expression"},
+    {"(version(\"1.2.3\", 1))", {}, Error, "Invalid condition expression"},
+    {"(a.version(\"1.0.0\"))", {}, Error, "Invalid condition expression"},
+    {"(a.b.c(1))", {}, Error, "Invalid condition expression"},
+    {"(false && f(1))", {}, False, ""},
+    {"(version)", {"version"}, True, ""},
+    // Fields: a path of names reads the define of that dotted name; a field of anything
+    // else is refused.
+    {"(a.b)", {"a.b"}, True, ""},
+    {"(a .b .c)", {"a.b.c"}, True, ""},
+    {"(a.if)", {"a.if"}, True, ""},
+    {"(a.$b)", {"a.$b"}, True, ""},
+    {"(a.b == null)", {}, False, ""},
+    {"(!a.b)", {"a.b"}, False, ""},
+    {"((a).b)", {"a.b"}, Error, "Invalid condition expression"},
+    {"(\"a\".b)", {}, Error, "Invalid condition expression"},
+    {"(f(1).b)", {}, Error, "Invalid condition expression"},
+    {"(1.b)", {}, Error, "Invalid condition expression"},
+    {"(1.e)", {}, Error, "Invalid condition expression"},
+    {"(a!.b)", {}, Error, "Invalid condition expression"},
+    {"((x == 5).b)", {"x=abc"}, Error, "Invalid condition expression"},
+    // Names: keywords and $names are names too.
+    {"($a)", {"$a"}, True, ""},
+    {"($a)", {"a"}, False, ""},
+    {"($)", {}, False, ""},
+    {"(if)", {"if"}, True, ""},
+    {"(a || if)", {}, False, ""},
+    {"(null)", {}, False, ""},
+    {"(this)", {}, False, ""},
+    // Unary operators: ! before or after, - on a literal; the others are refused.
+    {"(a!)", {}, True, ""},
+    {"(a!!)", {}, False, ""},
+    {"(a! == true)", {}, False, ""},
+    {"(\"a\"!)", {}, False, ""},
+    {"(!-1)", {}, False, ""},
+    {"(- - -1 == -1)", {}, True, ""},
+    {"(~a)", {}, Error, "Invalid condition expression"},
+    {"(++a)", {}, Error, "Invalid condition expression"},
+    {"(a++)", {}, Error, "Invalid condition expression"},
+    {"(a--)", {}, Error, "Invalid condition expression"},
+    {"(...a)", {}, Error, "Invalid condition expression"},
+    {"(--1 == 1)", {}, Error, "Invalid condition expression"},
+    {"(-!1)", {}, Error, "Invalid condition expression"},
+    {"(-f(1))", {}, Error, "Invalid condition expression"},
+    {"(~(x == 5))", {"x=abc"}, Error, "Invalid condition expression"},
+    // Binary operators: haxe evaluates both operands, then refuses the operator; its
+    // precedence decides which error comes first and what && and || skip.
+    {"(a ... b)", {}, Error, "Unsupported operation"},
+    {"(a = 1)", {}, Error, "Unsupported operation"},
+    {"(a += 1)", {}, Error, "Unsupported operation"},
+    {"(a >>>= 1)", {}, Error, "Unsupported operation"},
+    {"(a => 1)", {}, Error, "Unsupported operation"},
+    {"(a && b ... c)", {}, False, ""},
+    {"(a || b = c)", {"a"}, Error, "Unsupported operation"},
+    {"(a || b => c)", {"a"}, Error, "Unsupported operation"},
+    {"(a => b || f(1))", {"b"}, Error, "Unsupported operation"},
+    {"(f(1) + g)", {}, Error, "Invalid condition expression"},
+    {"(a + f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 % 1 * f(1))", {}, Error, "Unsupported operation"},
+    {"(1 * 1 % f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 + 1 * f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 << 1 + f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 | 1 << f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 | 1 & f(1))", {}, Error, "Unsupported operation"},
+    {"(x == 5 | f(1))", {"x=abc"}, Error, "Invalid condition expression"},
+    {"(x == 5 ... f(1))", {"x=abc"}, Error, "Cannot compare string \"abc\" and float 5."},
+    {"(1 ... 1 ... f(1))", {}, Error, "Unsupported operation"},
+    {"(1 => 1 = f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 = 1 => f(1))", {}, Error, "Invalid condition expression"},
+    {"(0 && 1 = f(1))", {}, Error, "Invalid condition expression"},
+    {"(1 ... 5)", {}, Error, "Unsupported operation"},
+    {"(1...5)", {}, Error, "Unsupported operation"},
+    // Literals.
+    {"(1.)", {}, True, ""},
+    {"(1. == 1)", {}, True, ""},
+    {"(1.e3 == 1000)", {}, True, ""},
+    {"(1.E3 == 1000)", {}, True, ""},
+    {"(0.5e1 == 5)", {}, True, ""},
+    {"(0e0)", {}, False, ""},
+    {"(0x1f == 31)", {}, True, ""},
+    {"(\"\\000\" == \"\\x00\")", {}, True, ""},
+    {"(\"\\u{0}\" == \"\")", {}, False, ""},
+    {"(\"\\177\" == \"\\x7F\")", {}, True, ""},
+    {"(\"\\u{10FFFF}\")", {}, True, ""},
+    {"(\"\\ud7ff\" == \"\\u{d7ff}\")", {}, True, ""},
+    {"('$$' == \"$$\")", {}, True, ""},
+    {"('${a}' == \"${a}\")", {}, True, ""},
+    {"('${\"}\"}' == \"${\\\"}\\\"}\")", {}, True, ""},
+    {"('${ {a:1} }' == \"${ {a:1} }\")", {}, True, ""},
+    {"('${'${a}'}' == \"${'${a}'}\")", {}, True, ""},
+    {"('${/* } */a}' == \"${a}\")", {}, True, ""},
+    {"('${\"\\n\"}' == \"${\\\"\\n\\\"}\")", {}, True, ""},
+    {"('${'\\n'}' == \"${'\\\\n'}\")", {}, False, ""},
+    {"(version(\"1.2.3-rc.1+b\") == version(\"1.2.3-rc.1\"))", {}, True, ""},
+    {"(version(\"1.2.3-rc.1+\"))", {}, True, ""},
+    {"(version(\"1.2.3-rc+b.1\") > version(\"1.2.3-rc\"))", {}, False, ""},
+    {"(version(\"1.2.3-a+b\") == 1)", {}, Error, "Cannot compare version 1.2.3-a and float 1."},
+    {"(version(\"1.2.3-+b\") == 1)", {}, Error, "Cannot compare version 1.2.3- and float 1."},
+    {"(version(\"1.2.3-+b\") < version(\"1.2.3-0\"))", {}, True, ""},
+    {"(version(\"1.2.3-+b\") == version(\"1.2.3\"))", {}, False, ""},
+    {"(version(\"1.2.3+b-rc\"))", {}, Error, "Invalid version string \"1.2.3+b-rc\". Should follow SemVer."},
+    // Bare conditions.
+    {"\"x\"", {}, True, ""},
+    {"!\"x\"", {}, False, ""},
+    {"'x'", {}, True, ""},
+    {"1", {}, True, ""},
+    {"0", {}, False, ""},
+    {"0x10", {}, True, ""},
+    {".5", {}, True, ""},
+    {"!!a", {}, False, ""},
+    {"a.b.c", {"a.b.c"}, True, ""},
+    {"a.if", {"a.if"}, True, ""},
+    {"~a", {}, Error, "Invalid condition expression"},
 };
 
 class Condition : public ::testing::Test {
@@ -215,7 +335,9 @@ TEST(Defines, ValuesAreReadOnceAsNumbersAndVersions) {
     const DefineEntry* entry = table.entry(c.name);
     ASSERT_NE(entry, nullptr) << c.name;
     EXPECT_EQ(entry->isNumber, c.isNumber) << c.name;
-    if (c.isNumber) EXPECT_EQ(entry->number, c.number) << c.name;
+    if (c.isNumber) {
+      EXPECT_EQ(entry->number, c.number) << c.name;
+    }
     ASSERT_EQ(entry->version != nullptr, c.isVersion) << c.name;
   }
   const SemVersion& pre = *table.entry("pre")->version;
@@ -252,15 +374,23 @@ TEST(HaxeConditions, ValuesAndErrorsAsHaxeGivesThem) {
     std::string shown = std::string(c.condition) + " " + ::testing::PrintToString(c.defines);
     try {
       std::string output = Ondrel::preprocessString(source, c.defines);
-      ASSERT_NE(c.value, Error) << shown << ": no error";
+      if (c.value == Error) {
+        ADD_FAILURE() << shown << ": no error";
+        continue;
+      }
       EXPECT_NE(output.find(c.value == True ? 'T' : 'F'), std::string::npos) << shown;
       EXPECT_EQ(output.find(c.value == True ? 'F' : 'T'), std::string::npos) << shown;
     } catch (const ConditionalExpressionException& e) {
-      ASSERT_EQ(c.value, Error) << shown << ": " << e.what();
+      if (c.value != Error) {
+        ADD_FAILURE() << shown << ": " << e.what();
+        continue;
+      }
       std::string expected = "Invalid conditional expression ' " + std::string(c.condition) +
                              "': " + c.message;
       std::string what = e.what();
       EXPECT_EQ(what.substr(what.find("Invalid")), expected) << shown;
+    } catch (const PreprocessException& e) {
+      ADD_FAILURE() << shown << ": " << e.what();
     }
   }
 }
@@ -278,6 +408,14 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
            "#if !a #if a #elseif (x == 5) y #end #end",
            "#if (a || x == 5) y #end",
            "#if (!a && version(\"bad\") > x) y #end",
+           // Forms haxe parses and refuses only when it evaluates them.
+           "#if !a #if (f(1)) y #end #end",
+           "#if a #elseif (version(WX)) y #end",
+           "#if (!a && (A ... B)) y #end",
+           "#if (!a && (a = 1)) y #end",
+           "#if (!a && g() && f(1, \"a\", B.c)) y #end",
+           "#if !a #if (~a++ ... b.c! => -x.y(1)) y #end #end",
+           "#if a #elseif (\"a\".b || (a).b || f(1).b) y #end",
        }) {
     EXPECT_NO_THROW(Ondrel::preprocessString(source, defines)) << source;
   }
@@ -288,6 +426,13 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
            "#if !a #if (A $ B) y #end #end",
            "#if a #elseif (A &&& B) #end",
            "#if !a #if (\"\\q\") #end #end",
+           // Forms haxe refuses wherever they stand.
+           "#if !a #if (a ? b : c) #end #end",
+           "#if !a #if (\"a\"(1)) #end #end",
+           "#if !a #if (0X10) #end #end",
+           "#if !a #if (\"\\377\") #end #end",
+           "#if !a #if (a . b) #end #end",
+           "#if !a #if ('${\"\\q\"}') #end #end",
        }) {
     EXPECT_THROW(Ondrel::preprocessString(source, defines), ConditionalExpressionException)
         << source;
@@ -338,10 +483,17 @@ TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval("\n\t\r(AB)", {"AB"}));
   EXPECT_TRUE(eval(" target.sys ", {"target.sys"}));
   EXPECT_FALSE(eval(" target.sys ", {"target", "sys"}));
-  EXPECT_TRUE(eval(" _x9\xE9 ", {"_x9\xE9"}));  // Latin-1 letters belong to identifiers
+  EXPECT_TRUE(eval(" _x9 ", {"_x9"}));
   EXPECT_TRUE(eval(" !!AB ", {"AB"}));
   EXPECT_TRUE(eval(" if ", {"if"}));  // keywords are names in a condition, as for haxe
   EXPECT_TRUE(eval(" (version) ", {"version"}));
+}
+
+// A string in a condition may hold any byte, NUL too, as for haxe; outside one a NUL is junk.
+TEST_F(Condition, StringsHoldNulBytes) {
+  EXPECT_TRUE(eval(std::string(" (\"a\0b\" != \"ab\")", 16), {}));
+  EXPECT_TRUE(eval(std::string(" ('\0' == x)", 11), {std::string("x=\0", 3)}));
+  EXPECT_THROW(eval(std::string(" (a\0 || true)", 13), {}), ConditionalExpressionException);
 }
 
 TEST_F(Condition, AndBindsMoreTightlyThanOr) {
@@ -371,8 +523,45 @@ TEST_F(Condition, MalformedConditionsCarryTheirError) {
                         Case{" ()", "Parse error: LALR state #"},
                         Case{" AB)", "Parse error: LALR state #"},
                         Case{" A;", "Unexpected ';'"},
-                        Case{" (A $ && B)", "Unexpected '$'"},
+                        Case{" (A @ && B)", "Unexpected '@'"},
                         Case{" (!@A)", "Unexpected '@'"},
+                        Case{" (A $ B)", "Parse error: LALR state #"},
+                        Case{" (\xEA)", "Unexpected '\xEA'"},  // names are ASCII
+                        Case{" (0X10)", "Parse error: LALR state #"},
+                        Case{" (010)", "Parse error: LALR state #"},
+                        Case{" (00.5)", "Parse error: LALR state #"},
+                        Case{" (.5e1)", "Parse error: LALR state #"},
+                        Case{" (1_0 == 10)", "Parse error: LALR state #"},
+                        Case{" (0x)", "Parse error: LALR state #"},
+                        Case{" (1..5)", "Unexpected '.'"},
+                        Case{" (a . b)", "Unexpected '.'"},
+                        Case{" (a. b)", "Unexpected '.'"},
+                        Case{" (a.1)", "Parse error: LALR state #"},
+                        Case{" (\"a\"(1))", "Parse error: LALR state #"},
+                        Case{" ((a)(1))", "Parse error: LALR state #"},
+                        Case{" (f(1)(2))", "Parse error: LALR state #"},
+                        Case{" (a!(1))", "Parse error: LALR state #"},
+                        Case{" (f(,))", "Parse error: LALR state #"},
+                        Case{" (f(1,))", "Parse error: LALR state #"},
+                        Case{" (a ? b : c)", "Unexpected '?'"},
+                        Case{" (a[1])", "Unexpected '['"},
+                        Case{" (\"\\377\")",
+                             "Invalid escape sequence \\3. Values greater than \\177 are not "
+                             "allowed. Use \\u00ff instead."},
+                        Case{" (\"\\0\")", "Invalid escape sequence \\0"},
+                        Case{" (\"\\uD800\")",
+                             "Invalid escape sequence \\u. UTF-16 surrogates are not allowed in "
+                             "strings."},
+                        Case{" (\"\\u{DFFF}\")",
+                             "Invalid escape sequence \\u. UTF-16 surrogates are not allowed in "
+                             "strings."},
+                        Case{" (\"\\u{110000}\")",
+                             "Invalid escape sequence \\u. Maximum allowed value for unicode "
+                             "escape sequence is \\u{10FFFF}"},
+                        Case{" (\"\\u{}\")",
+                             "Invalid escape sequence \\u. Must be followed by a hexadecimal "
+                             "sequence enclosed in curly brackets."},
+                        Case{" ('${\"\\q\"}' == \"x\")", "Invalid escape sequence \\q"},
                         Case{" (A &&& B)", "Parse error: LALR state #"},
                         Case{" (\"\\q\" == a)", "Invalid escape sequence \\q"},
                         Case{" (\"\\xFF\" == a)",
@@ -424,12 +613,15 @@ class ConditionGenerator {
  private:
   static constexpr const char* kAtoms[] = {
       "a", "b", "x", "n", "v", "my_flag", "true", "false", "1", "0", "5", "0x10", "1.5", ".5",
-      "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "version(\"1.2.3\")",
-      "version(\"1.2\")", "version('4.0.0-rc.1')", "f(\"1\")"};
+      "1.", "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "'${a}'", "'${\"}\"}'",
+      "version(\"1.2.3\")", "version(\"1.2\")", "version('4.0.0-rc.1+b')", "f(\"1\")", "f()",
+      "f(a, 1)", "a.b", "a .b", "(a).b", "\"s\".b", "1.b", "a!", "~a", "a++", "--a", "...a",
+      "$a", "x.y(1)"};
   static constexpr const char* kBinary[] = {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-",
-                                            "*", "&", "|"};
+                                            "*", "&", "|", "%", ">>>", "...", "=", "=>", "+="};
   static constexpr const char* kSoup[] = {"a", "b", "5", "\"s\"", "(", ")", "!", "-", "||", "&&",
-                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open"};
+                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open",
+                                          ".", ".b", "?", "...", "=>", "f(", "0X1", "010"};
 
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
   template <size_t N>

@@ -1,9 +1,12 @@
 #include "ondrel/condition/condition_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "ondrel/condition/interpolated_string.h"
 #include "pellory/utf16.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
@@ -88,6 +91,8 @@ bool parseVersion(std::string_view text, SemVersion& out) {
   if (out.hasPre) {
     out.pre = text.substr(dash + 1);
     if (out.pre.empty()) return false;
+    // A build part after it counts for nothing; "1.2.3-+b" has a pre-release of no parts.
+    out.pre = out.pre.substr(0, out.pre.find('+'));
   }
   if (release.empty()) return false;
   size_t start = 0;
@@ -107,6 +112,7 @@ int compareVersions(const SemVersion& a, const SemVersion& b) {
   }
   if (!a.hasPre || !b.hasPre) return a.hasPre == b.hasPre ? 0 : a.hasPre ? -1 : 1;
   // Part by part; a list that is a prefix of the other comes first.
+  if (a.pre.empty() || b.pre.empty()) return a.pre.empty() == b.pre.empty() ? 0 : a.pre.empty() ? -1 : 1;
   size_t ia = 0, ib = 0;
   for (;;) {
     bool endA = ia > a.pre.size(), endB = ib > b.pre.size();
@@ -233,8 +239,16 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
         bool ok = false;
         if (j < in.size() && in[j] == '{') {
           size_t k = j + 1;
-          while (k < in.size() && isHex(in[k]) && cp <= 0x10FFFF) cp = cp * 16 + digitValue(in[k++]);
-          ok = k > j + 1 && k < in.size() && in[k] == '}' && cp <= 0x10FFFF;
+          uint64_t wide = 0;
+          for (; k < in.size() && isHex(in[k]); ++k) {
+            wide = std::min<uint64_t>(wide * 16 + uint64_t(digitValue(in[k])), 0x1000000);
+          }
+          ok = k > j + 1 && k < in.size() && in[k] == '}';
+          if (ok && wide > 0x10FFFF) {
+            badEscape = "\\u. Maximum allowed value for unicode escape sequence is \\u{10FFFF}";
+            return false;
+          }
+          cp = static_cast<uint32_t>(wide);
           if (ok) i = k;
         } else if (j + 4 <= in.size() && isHex(in[j]) && isHex(in[j + 1]) && isHex(in[j + 2]) &&
                    isHex(in[j + 3])) {
@@ -247,14 +261,25 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
               "\\u. Must be followed by a hexadecimal sequence enclosed in curly brackets.";
           return false;
         }
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+          badEscape = "\\u. UTF-16 surrogates are not allowed in strings.";
+          return false;
+        }
         pellory::appendUtf8(out, cp);
         continue;
       }
       default:
         if (c >= '0' && c <= '3' && i + 2 < in.size() + 0 && in[i + 1] >= '0' &&
             in[i + 1] <= '7' && in[i + 2] >= '0' && in[i + 2] <= '7') {
-          pellory::appendUtf8(
-              out, static_cast<uint32_t>((c - '0') * 64 + (in[i + 1] - '0') * 8 + (in[i + 2] - '0')));
+          int value = (c - '0') * 64 + (in[i + 1] - '0') * 8 + (in[i + 2] - '0');
+          if (value > 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x", value);
+            badEscape = zorvik::format(
+                "\\{}. Values greater than \\177 are not allowed. Use \\u{} instead.", c, hex);
+            return false;
+          }
+          out += static_cast<char>(value);
           i += 2;
           continue;
         }
@@ -263,6 +288,83 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
     }
   }
   return true;
+}
+
+// note [interpolated strings]
+// In a single-quoted string haxe reads "${" as the start of code that runs to its matching
+// '}': braces nest, and strings and comments in the code are read as such, so a quote or
+// brace inside them counts for nothing ('${"}"}' is one literal, and so is '${'#end'}').
+// Strings in that code may again be single-quoted ones with code of their own, to any
+// depth, so InterpolatedString keeps a stack of what it is inside rather than recursing.
+// The value haxe gives such a literal keeps the code as written, except that its comments
+// are gone and its strings stand with their escapes read, between their quotes.
+size_t readStringLiteral(std::string_view t, size_t start, std::string* value, bool* valid,
+                         std::string* badEscape) {
+  const size_t n = t.size();
+  const char quote = t[start];
+  std::string scratch, bad;
+  bool ok = true;
+  // Appends the value of the string text t[from, to).
+  auto appendText = [&](size_t from, size_t to) {
+    if (value == nullptr || !ok || from == to) return;
+    std::string_view raw = t.substr(from, to - from);
+    if (raw.find('\\') == std::string_view::npos) {
+      value->append(raw);
+    } else if (unescapeLiteral(raw, scratch, bad)) {
+      value->append(scratch);
+    } else {
+      ok = false;
+    }
+  };
+  auto finish = [&](size_t end) {
+    if (valid != nullptr) *valid = ok;
+    if (!ok && badEscape != nullptr) *badEscape = bad;
+    return end;
+  };
+  if (value != nullptr) value->clear();
+
+  // The common literal holds no code: one loop to its closing quote.
+  size_t i = start + 1;
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == quote) {
+      appendText(start + 1, i);
+      return finish(i + 1);
+    } else if (quote == '\'' && c == '$' && i + 1 < n && t[i + 1] == '{') {
+      break;
+    }
+  }
+  if (i >= n) return finish(std::string_view::npos);
+
+  // From the first "${" on, byte by byte; each run of bytes of one part is appended as
+  // that part is: text unescaped, code as it is, comments not at all.
+  using Part = InterpolatedString::Part;
+  InterpolatedString reader;
+  reader.start(quote);
+  Part runPart = Part::Text;
+  size_t runStart = start + 1;
+  auto flush = [&](size_t to) {
+    if (runPart == Part::Text) {
+      appendText(runStart, to);
+    } else if (runPart == Part::Code && value != nullptr && ok) {
+      value->append(t.substr(runStart, to - runStart));
+    }
+    runStart = to;
+  };
+  for (i = start + 1; i < n; ++i) {
+    const Part part = reader.feed(t[i], i + 1 < n ? static_cast<unsigned char>(t[i + 1]) : -1);
+    if (part == Part::Closed) {
+      flush(i);
+      return finish(i + 1);
+    }
+    if (part != runPart) {
+      flush(i);
+      runPart = part;
+    }
+  }
+  return finish(std::string_view::npos);
 }
 
 }  // namespace ondrel

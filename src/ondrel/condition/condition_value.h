@@ -22,14 +22,15 @@ enum class EvalErrorKind : uint8_t {
 
 /// One value on the evaluator's stack.
 struct CondValue {
-  enum class Kind : uint8_t { Null, Bool, Number, String, Version, Error };
+  // Path: a name and its fields (a.b.c), not looked up yet: a call or a field may follow.
+  enum class Kind : uint8_t { Null, Bool, Number, String, Version, Path, Error };
   Kind kind = Kind::Null;
-  bool boolean = false;        // Bool: the value
-  bool numberLiteral = false;  // Number: a literal, into which a unary '-' folds
-  bool escaped = false;        // String: `text` is a literal's inside and holds a '\'
-  double number = 0;           // Number: the value
-  std::string_view text;       // String: the text (a literal's inside); Version: the string
-  uint32_t error = 0;          // Error: index of its EvalError in the evaluator's list
+  bool boolean = false;  // Bool: the value
+  bool literal = false;  // Number, String: a literal outside parentheses (into which a
+                         // unary '-' folds; version() takes one)
+  double number = 0;     // Number: the value
+  std::string_view text;  // String: the text; Version: the string; Path: the dotted name
+  uint32_t error = 0;     // Error: index of its EvalError in the evaluator's list
   const DefineEntry* define = nullptr;  // String, Version: the define whose value `text` is,
                                         // read once as a number and a version
 
@@ -44,20 +45,26 @@ struct CondValue {
     CondValue v;
     v.kind = Kind::Number;
     v.number = n;
-    v.numberLiteral = literal;
+    v.literal = literal;
     return v;
   }
-  static CondValue ofString(std::string_view text, bool escaped) {
+  static CondValue ofString(std::string_view text, bool literal) {
     CondValue v;
     v.kind = Kind::String;
     v.text = text;
-    v.escaped = escaped;
+    v.literal = literal;
     return v;
   }
   static CondValue ofVersion(std::string_view text) {
     CondValue v;
     v.kind = Kind::Version;
     v.text = text;
+    return v;
+  }
+  static CondValue ofPath(std::string_view name) {
+    CondValue v;
+    v.kind = Kind::Path;
+    v.text = name;
     return v;
   }
   static CondValue ofError(uint32_t index) {
@@ -80,7 +87,7 @@ struct EvalError {
 std::string evalErrorMessage(const EvalError& error);
 
 /// haxe's truth: false for false, null and the number 0; true for every string (also ""
-/// and "0"), every other number and every version.
+/// and "0"), every other number and every version. A path is looked up before.
 inline bool isTrue(const CondValue& v) {
   switch (v.kind) {
     case CondValue::Kind::Null:
@@ -96,11 +103,12 @@ inline bool isTrue(const CondValue& v) {
 
 /// A semantic version as haxe reads it: MAJOR.MINOR.PATCH, each an integer as OCaml reads
 /// one (0x1, 0b11, 1_0, +1), then optionally '-' and a non-empty pre-release text whose
-/// dot-separated parts are numbers where they read as integers and texts otherwise.
+/// dot-separated parts are numbers where they read as integers and texts otherwise. A
+/// build part after the pre-release ('+' and the rest) is dropped.
 struct SemVersion {
   int64_t release[3] = {0, 0, 0};
   bool hasPre = false;
-  std::string_view pre;  // after the first '-'
+  std::string_view pre;  // after the first '-', to a '+'; empty: no parts
 };
 /// Parses `text`; false when it is no version haxe accepts.
 bool parseVersion(std::string_view text, SemVersion& out);
@@ -122,5 +130,16 @@ int compareNumbers(double a, double b);
 /// Unescapes the inside of a string literal into `out`. False, with the offending escape
 /// (such as "\q") in `badEscape`, for an escape haxe does not know.
 bool unescapeLiteral(std::string_view inside, std::string& out, std::string& badEscape);
+
+/// Reads the string literal that opens at text[start] (a '"' or a '\'') as haxe's lexer
+/// reads it: a backslash escapes the byte after it, and a single-quoted string may hold
+/// code in ${…}, with nested braces, strings (whose own quotes do not close the literal)
+/// and comments. Returns the index one past its closing quote, or npos when the text ends
+/// first. With `value`, also sets *value to the literal's value: escapes read, and the code
+/// of ${…} as haxe keeps it, its comments dropped and its strings' values between their
+/// quotes; false then in *valid, with the escape in *badEscape, for an escape haxe refuses.
+/// See note [interpolated strings].
+size_t readStringLiteral(std::string_view text, size_t start, std::string* value = nullptr,
+                         bool* valid = nullptr, std::string* badEscape = nullptr);
 
 }  // namespace ondrel

@@ -14,6 +14,12 @@ DefineEntry splitDefine(std::string_view entry) {
   return split;
 }
 
+std::string reservedDefineProblem(std::string_view entry) {
+  std::string name = splitDefine(entry).name;
+  if (name != "true" && name != "false" && name != "null") return {};
+  return "`" + name + "` is a reserved compiler flag and cannot be defined from the command line.";
+}
+
 // note [converted values]
 // A condition such as `haxe_ver >= 4` reads its define's value as a number every time it
 // is evaluated, and `haxe >= version("4.2.0")` reads it as a version. Each value is read

@@ -32,6 +32,11 @@ struct DefineEntry {
 /// '=', or "1" without one. "a=b=c" is a with the value "b=c"; "a=" is a with "".
 DefineEntry splitDefine(std::string_view entry);
 
+/// haxe's refusal of an entry whose name it reserves for the condition language (`true`,
+/// `false` and `null`, with or without a value): "`true` is a reserved compiler flag and
+/// cannot be defined from the command line."; empty for every other entry.
+std::string reservedDefineProblem(std::string_view entry);
+
 /// The values of a list of define entries, looked up by exact, case-sensitive name in
 /// constant time. Of several entries for one name, the later one counts. As for haxe, `true`
 /// is always defined, with the value "1"; `false` is not. Once built it is only read, so

@@ -12,13 +12,14 @@ namespace ondrel {
 
 using platform::FileIdentity;
 using platform::PathKind;
+using zorvik::escapeControls;
 using zorvik::format;
 using zorvik::IoError;
 
 namespace {
 
 [[noreturn]] void failCreate(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), reason));
+  throw IoError(format("Cannot create output file '{}': {}", escapeControls(path), reason));
 }
 
 bool isInput(int inputFd, const FileIdentity& target) {
@@ -39,7 +40,7 @@ int standardDescriptorOf(const FileIdentity& target) {
 }  // namespace
 
 std::string sameFileMessage(const std::string& name) {
-  return format("Input and output are the same file '{}'; nothing was written", zorvik::escapeControls(name));
+  return format("Input and output are the same file '{}'; nothing was written", escapeControls(name));
 }
 
 OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
@@ -130,7 +131,7 @@ void OutputFile::commit() {
     platform::renameAt(*folder_, tempName_, target_);
   } catch (const IoError& e) {
     abandon();
-    throw IoError(format("Cannot replace output file '{}': {}", zorvik::escapeControls(path_), e.what()));
+    throw IoError(format("Cannot replace output file '{}': {}", escapeControls(path_), e.what()));
   }
   platform::unregisterTemporary(slot_);
   slot_ = -1;

@@ -48,7 +48,9 @@ struct FileIdentity {
   bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 struct FileIdentityHash {
-  size_t operator()(const FileIdentity& id) const { return id.inode * 0x9E3779B97F4A7C15ULL ^ id.device; }
+  size_t operator()(const FileIdentity& id) const {
+    return static_cast<size_t>(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
+  }
 };
 
 /// An open directory. On POSIX systems a descriptor: what lies below it is reached by name
@@ -95,7 +97,7 @@ enum class EntryType { Regular, Directory, Link, Other, Unknown };
 /// One entry of a directory listing.
 struct DirEntry {
   std::string name;  // within the directory, never "." or ".."
-  EntryType type;    // Unknown when the system does not say: ask kindAt
+  EntryType type;    // Unknown when neither the listing nor a look at the entry could tell
 };
 /// The entries of `dir`, in no particular order. Throws IoError with the reason when it
 /// cannot be read.
@@ -117,6 +119,9 @@ struct EntryInfo {
 };
 /// Missing when nothing does; throws IoError with the reason when it cannot be examined.
 EntryInfo examineAt(const Directory& dir, const std::string& name);
+/// The identity of what `name` in `dir` leads to, a link followed; false when that cannot
+/// be examined.
+bool identityAt(const Directory& dir, const std::string& name, FileIdentity& identity);
 /// True when `name` in `dir`, an existing regular file, may be written by the process.
 bool mayWriteAt(const Directory& dir, const std::string& name);
 /// A new file in `dir` named after `name`, created exclusively under a fresh name and never

@@ -324,6 +324,13 @@ EntryInfo examineAt(const Directory& dir, const std::string& name) {
   return target;
 }
 
+bool identityAt(const Directory& dir, const std::string& name, FileIdentity& identity) {
+  struct stat info {};
+  if (::fstatat(dir.fd(), name.c_str(), &info, 0) != 0) return false;
+  identity = identityOfStat(info);
+  return true;
+}
+
 bool mayWriteAt(const Directory& dir, const std::string& name) {
   return ::faccessat(dir.fd(), name.c_str(), W_OK, 0) == 0 || errno == ENOENT;
 }

@@ -394,6 +394,10 @@ EntryInfo examineAt(const Directory& dir, const std::string& name) {
   return info;
 }
 
+bool identityAt(const Directory& dir, const std::string& name, FileIdentity& identity) {
+  return identityOfPath(childPath(dir.path(), name), identity) != PathKind::Missing;
+}
+
 bool mayWriteAt(const Directory& dir, const std::string& name) {
   return mayWrite(childPath(dir.path(), name));
 }
