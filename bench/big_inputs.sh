@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 ondrel=${1:-build-release/ondrel}
 if [ ! -x "$ondrel" ]; then
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DONDREL_TESTS=OFF >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build-release -j 6 --target ondrel >/dev/null
 fi
 work=${BIG_WORK:-/tmp/ondrel-big}

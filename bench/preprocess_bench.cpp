@@ -155,8 +155,7 @@ void BM_PreprocessStream(benchmark::State& state) {
     ondrel::Ondrel processor;
     processor.setInputStream(&in);
     processor.setOutputStream(&out);
-    processor.bufferStreams();
-    processor.buffer.load(processor.input, 16, 1);
+    processor.prepareStreams();
     processor.defines = kDefines;
     processor.preprocess(true);
     processor.flushOutput();

@@ -18,7 +18,7 @@ command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/bench i
 
 ondrel=${ONDREL:-}
 if [ -z "$ondrel" ]; then
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DONDREL_TESTS=OFF >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build-release -j 6 --target ondrel >/dev/null
   ondrel=$root/build-release/ondrel
 fi

@@ -16,25 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/condition/condition.h"
+#include "fuzz_support.h"
 #include "ondrel/lib.h"
 #include "support/shape.h"
-#include "pellory/pellory.h"
 #include "selection_model.h"
 
 namespace {
-
-std::vector<std::string> splitDefines(std::string_view section) {
-  std::vector<std::string> defines;
-  size_t start = 0;
-  while (start < section.size()) {
-    size_t end = section.find('\n', start);
-    if (end == std::string_view::npos) end = section.size();
-    if (end > start) defines.emplace_back(section.substr(start, end - start));
-    start = end + 1;
-  }
-  return defines;
-}
 
 [[noreturn]] void fail(const char* what, size_t at) {
   std::fprintf(stderr, "%s at byte %zu of the text\n", what, at);
@@ -44,16 +31,11 @@ std::vector<std::string> splitDefines(std::string_view section) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = [] {
-    pellory::Pellory::langDir() = ONDREL_LANG_DIR;
-    ondrel::initialiseConditions();
-    return true;
-  }();
-  (void)loaded;
+  fuzzsupport::loadConditionGrammar();
   if (size == 0) return 0;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   size_t defineLength = data[0] < bytes.size() ? data[0] : bytes.size();
-  std::vector<std::string> defines = splitDefines(bytes.substr(0, defineLength));
+  std::vector<std::string> defines = fuzzsupport::splitLines(bytes.substr(0, defineLength));
   std::string input(bytes.substr(defineLength));
 
   std::string output;

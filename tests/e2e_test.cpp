@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "support/run_binary.h"
+#include "support/help_texts.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
@@ -17,74 +18,13 @@ const std::string kSample =
     "    ondrel /si /so < myfile.hx > preprocessed.hx\n" +
     kLineEnd;
 
-const std::string kSummary =
-    "Switches: (prefixes can be '/', '-' or '--')\n"
-    "Switchless arg: i (Input filename)\n"
-    "\n"
-    "Basic: \n"
-    "  /help           Displays a help summary and exits\n"
-    "  /morehelp       Displays a detailed help message and exits\n"
-    "  /si             Get input from stdin\n"
-    "  /so             Send output to stdout\n"
-    "  /i:<text>       Input filename (Switch name can be omitted)\n"
-    "  /o:<text>       Output filename\n"
-    "  /d:<text[]>     Define identifier\n";
-
-const std::string kDetailed =
-    "Switches: (prefixes can be '/', '-' or '--')\n"
-    "\n/help (flag), Optional, Basic, Default: false\nDisplays a help summary and exits\n"
-    "\n/morehelp (flag), Optional, Basic, Default: false\n"
-    "Displays a detailed help message and exits\n"
-    "\n/si (flag), Optional, Basic, Default: false\nGet input from stdin\n"
-    "\n/so (flag), Optional, Basic, Default: false\nSend output to stdout\n"
-    "\n/i (text), Optional, Switchless, Basic, Default: \"\"\nInput filename\n"
-    "\n/o (text), Optional, Basic, Default: \"\"\nOutput filename\n"
-    "\n/d (text[]), Optional, Basic, Default: []\nDefine identifier\n"
-    "\n"
-    "Switch types:\n"
-    "  flag (default):\n"
-    "    Set s to true: /s /s+ /s:true\n"
-    "    Set s to false: /s- /s:false\n"
-    "    Default value: false (unless otherwise noted)\n"
-    "\n"
-    "  text:\n"
-    "    Set s to \"Hello\": /s:Hello\n"
-    "    Default value: \"\" (unless otherwise noted)\n"
-    "    Case-sensitive unless otherwise noted.\n"
-    "\n"
-    "  num:\n"
-    "    Set s to 3: /s:3\n"
-    "    Default value: 0 (unless otherwise noted)\n"
-    "  \n"
-    "  If \"[]\" appears at the end of the type,\n"
-    "  this means multiple values are accepted.\n"
-    "  Example:\n"
-    "    /s:<text[]>: /s:file1 /s:file2 /s:anotherfile\n"
-    "  \n"
-    "  Switchless: This means the \"/s:\" portion can be omitted\n"
-    "  Example:\n"
-    "    /s:true -> true\n"
-    "    /s:Hello -> Hello\n"
-    "    /s:12 -> 12\n";
-
 const std::string kReminder =
     "\n"
     "You must specify either an input file or /si (but not both).\n"
     "You must specify either an output file or /so (or both)." +
     kLineEnd;
 
-class OndrelCli : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { removeTree(dir); }
-
-  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
-    return runBinary(ONDREL_BINARY, args, dir, stdinText);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string dir;
-};
+using OndrelCli = ProgramTest;
 
 }  // namespace
 
@@ -113,7 +53,7 @@ TEST_F(OndrelCli, SwitchProblemsPrintUsage) {
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(r.exitCode, 1) << shown;
     EXPECT_EQ(r.err, c.err) << shown;
-    EXPECT_EQ(r.out, kSample + kSummary + kReminder) << shown;
+    EXPECT_EQ(r.out, kSample + kProgramSummary + kReminder) << shown;
   }
 }
 
@@ -123,7 +63,7 @@ TEST_F(OndrelCli, MoreHelpWinsOverEverything) {
     RunResult r = run(args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, args.size() == 1 ? kLineEnd : "Unknown switch: \"/x\"\n" + kLineEnd);
-    EXPECT_EQ(r.out, kSample + kDetailed + kReminder);
+    EXPECT_EQ(r.out, kSample + kProgramDetailed + kReminder);
   }
 }
 

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "support/run_binary.h"
-#include "support/scratch_dir.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-const std::string kBinary = ONDREL_BINARY;
-
-class OndrelHostileTree : public ScratchDir {
+class OndrelHostileTree : public ProgramTest {
  protected:
   std::string linkTarget(const std::string& name) {
     char buffer[PATH_MAX] = {};

@@ -5,16 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run_binary.h"
-#include "support/scratch_dir.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-const std::string kBinary = ONDREL_BINARY;
-
-class OndrelHostile : public ScratchDir {};
+using OndrelHostile = ProgramTest;
 
 // Root reads and writes whatever the permission bits say: those cases cannot be shown then.
 #define SKIP_WHEN_ROOT()                                                                  \

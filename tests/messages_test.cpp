@@ -6,22 +6,13 @@
 
 #include <algorithm>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-class OndrelMessages : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { removeTree(dir); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(ONDREL_BINARY, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string dir;
-};
+using OndrelMessages = ProgramTest;
 
 // `text` is exactly one console line.
 bool isOneLine(const std::string& text) {

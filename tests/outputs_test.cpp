@@ -9,48 +9,21 @@
 #include <chrono>
 #include <thread>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-class OndrelOutputs : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+using OndrelOutputs = ProgramTest;
 
-  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
-    return runBinary(ONDREL_BINARY, args, dir, stdinText);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  mode_t modeOf(const std::string& name) const {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path(name).c_str(), &info), 0) << name;
-    return info.st_mode;
-  }
-
-  std::string dir;
-};
-
-const std::string kBinary = ONDREL_BINARY;
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
 
 }  // namespace
-
-TEST_F(OndrelOutputs, AFailedRunLeavesTheOldOutputAndNoTemporaryFile) {
-  // Early and late errors: the late one comes after several blocks were written out.
-  for (const std::string& bad : {std::string("\"open"), std::string(300000, 'x') + "\n#end"}) {
-    writeFile(path("bad.hx"), bad);
-    writeFile(path("out.hx"), "old content");
-    RunResult r = run({"bad.hx", "/o:out.hx"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(readFile(path("out.hx")), "old content");
-    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
-  }
-  RunResult fresh = run({"bad.hx", "/o:new.hx"});
-  EXPECT_EQ(fresh.exitCode, 1);
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
-}
 
 TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFileKeepingItsModeAndLinks) {
   writeFile(path("a.hx"), "#if A\nkept\n#end\n");
@@ -61,15 +34,15 @@ TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFileKeepingItsModeAndLinks) {
 
   EXPECT_EQ(run({"a.hx", "/o:out.hx", "/d:A"}).exitCode, 0);
   EXPECT_EQ(readFile(path("out.hx")), "     \nkept\n    \n");
-  EXPECT_EQ(modeOf("out.hx") & 07777, 0640u);
+  EXPECT_EQ(modeOf(path("out.hx")) & 07777, 0640u);
 
   EXPECT_EQ(run({"a.hx", "/o:link.hx"}).exitCode, 0);  // the link stays, its target changes
-  EXPECT_TRUE(S_ISLNK(modeOf("link.hx")));
+  EXPECT_TRUE(S_ISLNK(modeOf(path("link.hx"))));
   EXPECT_EQ(readFile(path("out.hx")), "     \n    \n    \n");
-  EXPECT_EQ(modeOf("out.hx") & 07777, 0640u);
+  EXPECT_EQ(modeOf(path("out.hx")) & 07777, 0640u);
 
   EXPECT_EQ(run({"a.hx", "/o:dangling.hx"}).exitCode, 0);  // creates what the link names
-  EXPECT_TRUE(S_ISLNK(modeOf("dangling.hx")));
+  EXPECT_TRUE(S_ISLNK(modeOf(path("dangling.hx"))));
   EXPECT_EQ(readFile(path("missing-target.hx")), "     \n    \n    \n");
 
   std::string longest(255, 'n');  // the longest name a file can have
@@ -80,7 +53,7 @@ TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFileKeepingItsModeAndLinks) {
   mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(run({"a.hx", "/o:new.hx"}).exitCode, 0);
-  EXPECT_EQ(modeOf("new.hx") & 07777, 0666u & ~mask);
+  EXPECT_EQ(modeOf(path("new.hx")) & 07777, 0666u & ~mask);
   EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "dangling.hx", "link.hx",
                                                       "missing-target.hx", "new.hx", "out.hx"}));
 }
@@ -231,22 +204,6 @@ TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(readFile(path("in.hx")), "keep me\n");
   EXPECT_EQ(readFile(path("err")),
             "IOError: Input and output are the same file '{stdin}'; nothing was written\n");
-}
-
-// With /so standard output holds the text alone, cut where the run stopped; every message
-// goes to standard error.
-TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
-  // Enough text for the first blocks to be written before the error stops the run.
-  writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
-  RunResult mid = run({"mid.hx", "/so"});
-  EXPECT_EQ(mid.exitCode, 1);
-  EXPECT_GT(mid.out.size(), 0u);
-  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
-  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'\n");
-
-  RunResult missing = run({"nothing.hx", "/so"});
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "IOError: Cannot open input file 'nothing.hx': No such file or directory\n");
 }
 
 TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {

@@ -5,30 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 #include "zorvik/widetext_windows.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-class OndrelOutputs : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override {
-    for (const std::string& name : listNames(dir)) {  // read-only files too
-      ::SetFileAttributesW(zorvik::widen(path(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    removeTree(dir);
-  }
-
-  RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
-    return runBinary(ONDREL_BINARY, args, dir, stdinText);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string dir;
-};
+using OndrelOutputs = ProgramTest;
 
 // Runs ondrel with `commandLine` (after the program's name) in `workDir`, standard input
 // from `inPath` (none when empty), standard output appended to `outPath` and standard error
@@ -85,30 +69,6 @@ TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(readFile(path("out.hx")), "keep me\n");
 }
 
-TEST_F(OndrelOutputs, AFailedRunLeavesTheOldOutputAndNoTemporaryFile) {
-  // Early and late errors: the late one comes after several blocks were written out.
-  for (const std::string& bad : {std::string("\"open"), std::string(300000, 'x') + "\n#end"}) {
-    writeFile(path("bad.hx"), bad);
-    writeFile(path("out.hx"), "old content");
-    RunResult r = run({"bad.hx", "/o:out.hx"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(readFile(path("out.hx")), "old content");
-    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
-  }
-  RunResult fresh = run({"bad.hx", "/o:new.hx"});
-  EXPECT_EQ(fresh.exitCode, 1);
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"bad.hx", "out.hx"}));
-}
-
-TEST_F(OndrelOutputs, ASuccessfulRunReplacesTheFile) {
-  writeFile(path("a.hx"), "#if A\r\nkept\r\n#end\r\n");
-  writeFile(path("out.hx"), "old content, longer than the new one");
-  RunResult r = run({"a.hx", "/o:out.hx", "/d:A"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(readFile(path("out.hx")), "     \r\nkept\r\n    \r\n");  // CR LF kept as read
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx"}));
-}
-
 TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
   writeFile(path("a.hx"), "new");
   writeFile(path("out.hx"), "protected");
@@ -144,16 +104,6 @@ TEST_F(OndrelOutputs, NamesInUtf8ReachTheFileSystem) {
   writeFile(path(input), "#end");
   RunResult bad = run({input, "/so"});
   EXPECT_EQ(bad.err, input + ":1: character 4 : '#end' without matching '#if'\r\n");
-}
-
-// With /so standard output holds the text alone, cut where the run stopped.
-TEST_F(OndrelOutputs, WithSoMessagesStayOffTheText) {
-  writeFile(path("mid.hx"), std::string(300000, 'x') + "#end");
-  RunResult mid = run({"mid.hx", "/so"});
-  EXPECT_EQ(mid.exitCode, 1);
-  EXPECT_GT(mid.out.size(), 0u);
-  EXPECT_EQ(mid.out, std::string(mid.out.size(), 'x'));
-  EXPECT_EQ(mid.err, "mid.hx:1: character 300004 : '#end' without matching '#if'\r\n");
 }
 
 // The grammar is looked for beside the executable, not in the working directory, also when

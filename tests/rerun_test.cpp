@@ -9,13 +9,11 @@
 
 #include <map>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
-
-const std::string kBinary = ONDREL_BINARY;
 
 // What a rewrite changes even when it writes the same bytes.
 struct Identity {
@@ -34,25 +32,13 @@ Identity identityOf(const std::string& path) {
           info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec};
 }
 
-class OndrelRerun : public ::testing::Test {
+class OndrelRerun : public ProgramTest {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { removeTree(dir); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(kBinary, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    makeDirectories(full.substr(0, full.rfind('/')));
-    writeFile(full, text);
-  }
   std::map<std::string, Identity> identities(const std::vector<std::string>& names) {
     std::map<std::string, Identity> all;
     for (const std::string& name : names) all.emplace(name, identityOf(path(name)));
     return all;
   }
-
-  std::string dir;
 };
 
 const std::string kCode = "#if js\nvar a;\n#else\nvar b;\n#end\n";

@@ -9,16 +9,14 @@
 #include <sstream>
 #include <thread>
 
-#include "support/run_binary.h"
-#include "support/scratch_dir.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
 namespace {
 
-const std::string kBinary = ONDREL_BINARY;
+using OndrelTree = ProgramTest;
 
-class OndrelTree : public ScratchDir {};
 
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -121,17 +119,6 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   EXPECT_EQ(tree.err, "");
 }
 
-TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
-  put("in/Bad.hx", "#end");
-  put("in/Good.hx", "good\n");
-  put("out/Bad.hx", "older");
-  RunResult r = run({"in", "/o:out"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
-  EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
-}
-
 TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten) {
   put("in/A.hx", "a\n");
   put("file.txt", "");
@@ -163,14 +150,6 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
   EXPECT_EQ(filesBelow(path("in")), std::vector<std::string>{"A.hx"});
   EXPECT_EQ(listNames(path("in")), (std::vector<std::string>{"A.hx", "existing"}));
   EXPECT_EQ(listNames(dir), (std::vector<std::string>{"file.txt", "in", "in-link"}));
-}
-
-TEST_F(OndrelTree, AnEmptyTreeMakesAnEmptyOutputDirectory) {
-  ASSERT_EQ(::mkdir(path("in").c_str(), 0755), 0);
-  RunResult r = run({"in", "/o:a/b/out"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(listNames(path("a/b/out")).empty());
 }
 
 TEST_F(OndrelTree, TheHaxeStandardLibraryAsSingleRunsWouldMakeIt) {

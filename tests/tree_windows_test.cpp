@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/run_binary.h"
+#include "support/program_test.h"
 
 namespace ondrel::testing {
 
@@ -15,21 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OndrelTree : public ::testing::Test {
- protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { removeTree(dir); }
-
-  RunResult run(const std::vector<std::string>& args) { return runBinary(ONDREL_BINARY, args, dir); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void put(const std::string& name, const std::string& text) {
-    std::string full = path(name);
-    makeDirectories(full.substr(0, full.rfind('/')));
-    writeFile(full, text);
-  }
-
-  std::string dir;
-};
+using OndrelTree = ProgramTest;
 
 // Every regular file below `root`, relative to it with '/', sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
@@ -70,17 +56,6 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   EXPECT_EQ(tree.err, "");
 }
 
-TEST_F(OndrelTree, AFailedFileKeepsAnOlderOutput) {
-  put("in/Bad.hx", "#end");
-  put("in/Good.hx", "good\n");
-  put("out/Bad.hx", "older");
-  RunResult r = run({"in", "/o:out"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(readFile(path("out/Bad.hx")), "older");
-  EXPECT_EQ(readFile(path("out/Good.hx")), "good\n");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "Bad.hx", "Good.hx"}));
-}
-
 TEST_F(OndrelTree, TheOldOutputOfARenamedInputGoesAndTheUsersFilesStay) {
   put("in/Old.hx", "class A {}\n");
   put("in/Kept.hx", "class K {}\n");
@@ -119,14 +94,6 @@ TEST_F(OndrelTree, OutputsInsideTheInputAreRefusedHoweverTheyAreWritten) {
   }
   EXPECT_EQ(filesBelow(path("in")), std::vector<std::string>{"A.hx"});
   EXPECT_EQ(listNames(path("in")), (std::vector<std::string>{"A.hx", "existing"}));
-}
-
-TEST_F(OndrelTree, AnEmptyTreeMakesAnEmptyOutputDirectory) {
-  makeDirectories(path("in"));
-  RunResult r = run({"in", "/o:a\\b\\out"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(listNames(path("a/b/out")).empty());
 }
 
 }  // namespace ondrel::testing

@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kStandardOutputFd = 1;
 
-// Standard output as the program writes the preprocessed text to it.
-OutputStream& standardOutput() {
-  static FdOutputStream stream(kStandardOutputFd, "{stdout}", false);
-  return stream;
-}
-
 // True when standard output is the input file (`>> in.hx`): no report may go there either.
 bool standardOutputIsInput(const std::string& inFile) {
   return inFile.empty() ? platform::isSameRegularFile(0, kStandardOutputFd)
@@ -74,8 +68,7 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
     hashing = std::make_unique<HashingOutputStream>(*processor.output);
     processor.setOutputStream(hashing.get());
   }
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();
@@ -91,8 +84,7 @@ void preprocessStreams(InputStream& input, OutputStream& output, const SharedDef
   Ondrel processor;
   processor.setInputStream(&input);
   processor.setOutputStream(&output);
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
   processor.useDefines(defines);
   processor.preprocess(true);
   processor.flushOutput();

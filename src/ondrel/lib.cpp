@@ -1,25 +1,6 @@
 #include "ondrel/lib.h"
 
-#include <unistd.h>
-
-#include "zorvik/format.h"
-
 namespace ondrel {
-
-namespace {
-
-// The standard streams live as long as the program and are never closed.
-InputStream& standardInput() {
-  static FdInputStream stream(STDIN_FILENO, "{stdin}", false);
-  return stream;
-}
-
-OutputStream& standardOutput() {
-  static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
-  return stream;
-}
-
-}  // namespace
 
 void Ondrel::setInput(const std::string& name) {
   if (name.empty()) {
@@ -47,20 +28,20 @@ void Ondrel::setOutput(const std::string& name) {
 
 void Ondrel::setOutputStream(OutputStream* stream) {
   output = stream != nullptr ? stream : &standardOutput();
-  bufferedOutput_ = nullptr;
 }
 
 void Ondrel::bufferStreams() {
-  if (input != nullptr) {
-    ownedInputs_.push_back(std::make_unique<BufferedInputStream>(*input));
-    input = ownedInputs_.back().get();
-  }
+  // The input needs no buffer of its own: the reader fills its window straight from the
+  // stream, a block of kStreamBufferSize bytes per read.
   if (output != nullptr) {
-    auto buffered = std::make_unique<BufferedOutputStream>(*output);
-    bufferedOutput_ = buffered.get();
-    output = bufferedOutput_;
-    ownedOutputs_.push_back(std::move(buffered));
+    ownedOutputs_.push_back(std::make_unique<BufferedOutputStream>(*output));
+    output = ownedOutputs_.back().get();
   }
+}
+
+void Ondrel::prepareStreams() {
+  bufferStreams();
+  buffer.load(input, kLookAhead, kLookBehind);
 }
 
 void Ondrel::flushOutput() {

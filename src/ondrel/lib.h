@@ -1,5 +1,15 @@
 #pragma once
-// Ondrel: one run of the preprocessor over one input text.
+// Ondrel: one run of the preprocessor over one input text. Its parts live in four files:
+//   lib.cpp            the streams and the fronts: setInput/setOutput and their stream forms,
+//                      bufferStreams, prepareStreams, flushOutput, closeStreams,
+//                      preprocessString;
+//   lib_states.cpp     the run loop (preprocess, runStretch, emit) and the source scanner's
+//                      states: Haxe source, comments, quoted literals; stateName;
+//   lib_directives.cpp the directive and condition-text states, handleDirective and the
+//                      stack of open #if blocks (setSelected);
+//   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
+//                      evaluateNode, indexDefines, completeCondition; the evaluator itself is
+//                      in condition/.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +80,15 @@ class Ondrel {
   void setOutput(const std::string& name);
   /// Uses `stream` (not owned), or standard output when null.
   void setOutputStream(OutputStream* stream);
-  /// Puts a buffered stream over `input`, and over `output` when there is one.
+  /// Puts a buffered stream over `output` when there is one; `input` is read in blocks by
+  /// the reader itself.
   void bufferStreams();
+  /// The reader's look-ahead and look-behind over a stream, as the scanner needs them.
+  static constexpr int32_t kLookAhead = 16;
+  static constexpr int32_t kLookBehind = 1;
+  /// Readies a run over streams once `input` and `output` are set: bufferStreams, then
+  /// `buffer` over `input` with kLookAhead and kLookBehind.
+  void prepareStreams();
 
   /// The run loop over `buffer`. Returns the output text when `toOutputStream` is false, and
   /// "" when it is true. Throws a PreprocessException for an error in the input and
@@ -226,7 +243,6 @@ class Ondrel {
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
-  BufferedOutputStream* bufferedOutput_ = nullptr;
   char* cur_ = nullptr;              // the current character, in the reader's window
   const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
   const char* stretch_ = nullptr;    // the first character of the stretch being run

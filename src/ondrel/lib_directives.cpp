@@ -356,7 +356,7 @@ void Ondrel::completeLineNumber() {
   const std::string& text = directiveText;
   bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
   uint64_t number = 0;
-  const uint64_t limit = std::numeric_limits<int64_t>::max() / 4;
+  const uint64_t limit = std::numeric_limits<int64_t>::max() / 32;  // no overflow below
   for (size_t i = hex ? 2 : 0; i < text.size(); ++i) {
     char d = text[i];
     int digit = d >= '0' && d <= '9'   ? d - '0'

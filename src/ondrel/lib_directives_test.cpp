@@ -236,6 +236,8 @@ TEST_F(Directives, LineRenumbersTheLinesOfMessages) {
       {"x\n#line x\n", "2: character 8 : Expected a line number after '#line', found 'x'"},
       {"x\n#line -5\n", "2: character 7 : Expected a line number after '#line', found '-'"},
       {"#line 0X10\n", "1: character 11 : Expected a line number after '#line', found '0X10'"},
+      {"#line 0xffffffffffffffffff\n",
+       "1: character 27 : Expected a line number after '#line', found '0xffffffffffffffffff'"},
       {"#line", "1: character 6 : Unexpected EOF inside 'Preprocessor Directive'"},
       {"#line 7 x\ny #lines", "7: character 8 : Invalid preprocessor directive '#lines'"},
   };

@@ -207,31 +207,4 @@ TEST(SourceScanner, ShebangLine) {
     }
   }
 }
-
-TEST(SourceScanner, StateNames) {
-  using S = Ondrel::State;
-  EXPECT_EQ(stateName(S::HaxeSource), "Haxe Source");
-  EXPECT_EQ(stateName(S::PreprocessorDirective), "Preprocessor Directive");
-  EXPECT_EQ(stateName(S::LineComment), "Line Comment");
-  EXPECT_EQ(stateName(S::BlockComment), "Block Comment");
-  EXPECT_EQ(stateName(S::SingleQuote), "Single Quote");
-  EXPECT_EQ(stateName(S::DoubleQuote), "Double Quote");
-  EXPECT_EQ(stateName(S::RegularExpression), "Regular Expression");
-  EXPECT_EQ(stateName(S::ConditionStart), "Conditional Expression");
-  EXPECT_EQ(stateName(S::ConditionIdentifier), "Conditional Expression");
-  EXPECT_EQ(stateName(S::ConditionParenthesized), "Conditional Expression");
-  EXPECT_EQ(stateName(S::ConditionDoubleQuote), "Double Quote");
-  EXPECT_EQ(stateName(S::ConditionSingleQuote), "Single Quote");
-  EXPECT_EQ(stateName(S::ConditionBlockComment), "Block Comment");
-  EXPECT_EQ(stateName(S::ConditionLineComment), "Conditional Expression");
-  EXPECT_EQ(stateName(S::ErrorMessageStart), "Preprocessor Directive");
-  EXPECT_EQ(stateName(S::ErrorMessageDoubleQuote), "Double Quote");
-  EXPECT_EQ(stateName(S::ErrorMessageSingleQuote), "Single Quote");
-  EXPECT_EQ(stateName(S::LineDirective), "Preprocessor Directive");
-  EXPECT_EQ(stateName(S::LineNumberStart), "Preprocessor Directive");
-  EXPECT_EQ(stateName(S::LineNumber), "Preprocessor Directive");
-  EXPECT_EQ(stateName(static_cast<S>(20)), "{unknown: #20}");
-  EXPECT_EQ(stateName(static_cast<S>(-1)), "{unknown: #-1}");
-}
-
 }  // namespace ondrel

@@ -54,7 +54,7 @@ TEST(Ondrel, StreamRunWritesToTheOutputStream) {
   Ondrel again;
   again.setInputStream(&in2);
   again.setOutputStream(&direct);
-  again.buffer.load(again.input, 16, 1);
+  again.buffer.load(again.input, Ondrel::kLookAhead, Ondrel::kLookBehind);
   EXPECT_EQ(again.preprocess(true), "");
   EXPECT_EQ(direct.text, "a /* b */ \"c\"\n     \n   \n    \nf\n");
 }

@@ -38,6 +38,16 @@ int openDescriptor(const std::string& path, int flags, int mode = 0) {
 
 }  // namespace
 
+InputStream& standardInput() {
+  static FdInputStream stream(STDIN_FILENO, "{stdin}", false);
+  return stream;
+}
+
+OutputStream& standardOutput() {
+  static FdOutputStream stream(STDOUT_FILENO, "{stdout}", false);
+  return stream;
+}
+
 FdInputStream::FdInputStream(int fd, std::string name, bool owned)
     : fd_(fd), name_(std::move(name)), owned_(owned) {}
 
@@ -106,23 +116,6 @@ void FdOutputStream::close() {
     }
   }
   fd_ = -1;
-}
-
-BufferedInputStream::BufferedInputStream(InputStream& inner, size_t capacity)
-    : inner_(inner), capacity_(capacity) {}
-
-size_t BufferedInputStream::read(char* dst, size_t n) {
-  if (begin_ == end_) {
-    if (n >= capacity_) return inner_.read(dst, n);
-    if (!buffer_) buffer_.reset(new char[capacity_]);
-    begin_ = 0;
-    end_ = inner_.read(buffer_.get(), capacity_);
-    if (end_ == 0) return 0;
-  }
-  size_t take = std::min(n, end_ - begin_);
-  std::memcpy(dst, buffer_.get() + begin_, take);
-  begin_ += take;
-  return take;
 }
 
 BufferedOutputStream::BufferedOutputStream(OutputStream& inner, size_t capacity)

@@ -1,7 +1,7 @@
 #pragma once
-// Byte streams over file descriptors, with buffering of our own: the preprocessor's input
-// and output go through these, one byte at a time, so the per-byte path must be an inline
-// pointer bump, never a system call or an iostream call.
+// Byte streams over file descriptors, with buffering of our own. The preprocessor reads its
+// input in blocks straight into the reader's window (util.h) and writes its output in runs
+// of bytes, so no byte costs a system call or an iostream call of its own.
 
 #include <cstddef>
 #include <memory>
@@ -72,25 +72,12 @@ class FdOutputStream final : public OutputStream {
   bool owned_;
 };
 
+/// The process's standard input ("{stdin}") and standard output ("{stdout}"): they live as
+/// long as the program and are never closed.
+InputStream& standardInput();
+OutputStream& standardOutput();
+
 inline constexpr size_t kStreamBufferSize = 1 << 16;
-
-/// Reads its inner stream in large blocks. Reads of a block or more bypass the buffer, which
-/// is allocated only when a smaller read needs it (and never zeroed).
-class BufferedInputStream final : public InputStream {
- public:
-  explicit BufferedInputStream(InputStream& inner, size_t capacity = kStreamBufferSize);
-  size_t read(char* dst, size_t n) override;
-  void close() override { inner_.close(); }
-  const std::string& name() const override { return inner_.name(); }
-  int descriptor() const override { return inner_.descriptor(); }
-
- private:
-  InputStream& inner_;
-  std::unique_ptr<char[]> buffer_;  // capacity_ bytes once allocated
-  size_t capacity_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
-};
 
 /// Collects bytes and writes them to its inner stream a block at a time: every write to it
 /// but the last is a whole number of blocks, and whole blocks handed over with nothing
@@ -99,12 +86,6 @@ class BufferedInputStream final : public InputStream {
 class BufferedOutputStream final : public OutputStream {
  public:
   explicit BufferedOutputStream(OutputStream& inner, size_t capacity = kStreamBufferSize);
-
-  /// The per-byte path: one compare and one store while the buffer has room.
-  void put(char c) {
-    if (cursor_ == limit_) drain();
-    *cursor_++ = c;
-  }
   void write(const char* src, size_t n) override;
   void flush() override;
   void close() override { inner_.close(); }

@@ -30,7 +30,7 @@ TEST(BufferedOutputStream, WritesWholeBlocksWhateverTheCallerHandsIt) {
     buffered.write(piece.data(), piece.size());
     expected += piece;
   }
-  buffered.put('!');
+  buffered.write("!", 1);
   expected += '!';
   buffered.flush();
   EXPECT_EQ(out.text, expected);

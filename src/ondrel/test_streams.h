@@ -46,13 +46,11 @@ class TextOutputStream final : public OutputStream {
   std::string name_ = "text";
 };
 
-/// Sets `processor` up over `in` and `out` as the program does: buffered streams, a reader
-/// with 16 characters of look-ahead and 1 of look-behind.
+/// Sets `processor` up over `in` and `out` as the program does.
 inline void connectStreams(Ondrel& processor, InputStream& in, OutputStream& out) {
   processor.setInputStream(&in);
   processor.setOutputStream(&out);
-  processor.bufferStreams();
-  processor.buffer.load(processor.input, 16, 1);
+  processor.prepareStreams();
 }
 
 }  // namespace ondrel

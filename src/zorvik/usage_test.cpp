@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "support/help_texts.h"
 #include "zorvik/cmdlineparser.h"
 
 namespace zorvik {
 
 namespace {
 
-const std::string kHeading = "Switches: (prefixes can be '/', '-' or '--')\n";
-
-// Typed out again rather than taken from the library, so a slip in either shows.
-const std::string kSwitchTypes = R"(Switch types:
-  flag (default):
-    Set s to true: /s /s+ /s:true
-    Set s to false: /s- /s:false
-    Default value: false (unless otherwise noted)
-
-  text:
-    Set s to "Hello": /s:Hello
-    Default value: "" (unless otherwise noted)
-    Case-sensitive unless otherwise noted.
-
-  num:
-    Set s to 3: /s:3
-    Default value: 0 (unless otherwise noted)
-  
-  If "[]" appears at the end of the type,
-  this means multiple values are accepted.
-  Example:
-    /s:<text[]>: /s:file1 /s:file2 /s:anotherfile
-  
-  Switchless: This means the "/s:" portion can be omitted
-  Example:
-    /s:true -> true
-    /s:Hello -> Hello
-    /s:12 -> 12
-)";
+using ondrel::testing::kProgramDetailed;
+using ondrel::testing::kProgramSummary;
+using ondrel::testing::kSwitchesHeading;
+using ondrel::testing::kSwitchTypes;
 
 template <class T>
 Arg& addSwitch(CmdLineParser& parser, T& variable, const char* name, const char* desc,
@@ -63,50 +39,17 @@ struct ProgramSwitches {
 
 }  // namespace
 
-TEST(Usage, SwitchTypesTextIsTheFixedExplanation) {
-  EXPECT_EQ(CmdLineParser().switchTypesMsg, kSwitchTypes);
-  EXPECT_EQ(kSwitchTypes.size(), 633u);
-}
-
 TEST(Usage, ProgramSwitchesSummary) {
   ProgramSwitches program;
   // The help does not depend on the arguments, only on the values before them.
   program.parser.parse({"ondrel", "a.hx", "/so", "/d:x", "/help"});
-  EXPECT_EQ(program.parser.getUsage(16),
-            "Switches: (prefixes can be '/', '-' or '--')\n"
-            "Switchless arg: i (Input filename)\n"
-            "\n"
-            "Basic: \n"
-            "  /help           Displays a help summary and exits\n"
-            "  /morehelp       Displays a detailed help message and exits\n"
-            "  /si             Get input from stdin\n"
-            "  /so             Send output to stdout\n"
-            "  /i:<text>       Input filename (Switch name can be omitted)\n"
-            "  /o:<text>       Output filename\n"
-            "  /d:<text[]>     Define identifier\n");
+  EXPECT_EQ(program.parser.getUsage(16), kProgramSummary);
 }
 
 TEST(Usage, ProgramSwitchesDetailedHelp) {
   ProgramSwitches program;
   program.parser.parse({"ondrel"});
-  EXPECT_EQ(program.parser.getDetailedUsage(),
-            kHeading +
-                "\n/help (flag), Optional, Basic, Default: false\n"
-                "Displays a help summary and exits\n"
-                "\n/morehelp (flag), Optional, Basic, Default: false\n"
-                "Displays a detailed help message and exits\n"
-                "\n/si (flag), Optional, Basic, Default: false\n"
-                "Get input from stdin\n"
-                "\n/so (flag), Optional, Basic, Default: false\n"
-                "Send output to stdout\n"
-                "\n/i (text), Optional, Switchless, Basic, Default: \"\"\n"
-                "Input filename\n"
-                "\n/o (text), Optional, Basic, Default: \"\"\n"
-                "Output filename\n"
-                "\n/d (text[]), Optional, Basic, Default: []\n"
-                "Define identifier\n"
-                "\n" +
-                kSwitchTypes);
+  EXPECT_EQ(program.parser.getDetailedUsage(), kProgramDetailed);
 }
 
 TEST(Usage, BeforeAnyParseNoDefaultsAreKnown) {
@@ -132,8 +75,8 @@ TEST(Usage, BeforeAnyParseNoDefaultsAreKnown) {
 TEST(Usage, NoSwitches) {
   CmdLineParser parser;
   parser.parse({"prog"});
-  EXPECT_EQ(parser.getUsage(16), kHeading);
-  EXPECT_EQ(parser.getDetailedUsage(), kHeading + "\n" + kSwitchTypes);
+  EXPECT_EQ(parser.getUsage(16), kSwitchesHeading);
+  EXPECT_EQ(parser.getDetailedUsage(), kSwitchesHeading + "\n" + kSwitchTypes);
 }
 
 TEST(Usage, AdvancedOnlyHasOnlyTheAdvancedHeading) {
@@ -141,9 +84,9 @@ TEST(Usage, AdvancedOnlyHasOnlyTheAdvancedHeading) {
   CmdLineParser parser;
   addSwitch(parser, level, "level", "Level", ArgFlag::Advanced);
   parser.parse({"prog"});
-  EXPECT_EQ(parser.getUsage(8), kHeading + "\nAdvanced: \n  /level:<num> Level (default: 0)\n");
+  EXPECT_EQ(parser.getUsage(8), kSwitchesHeading + "\nAdvanced: \n  /level:<num> Level (default: 0)\n");
   EXPECT_EQ(parser.getDetailedUsage(),
-            kHeading + "\n/level (num), Optional, Advanced, Default: 0\nLevel\n\n" + kSwitchTypes);
+            kSwitchesHeading + "\n/level (num), Optional, Advanced, Default: 0\nLevel\n\n" + kSwitchTypes);
 }
 
 TEST(Usage, EveryPropertyShowsInBothTexts) {
@@ -162,7 +105,7 @@ TEST(Usage, EveryPropertyShowsInBothTexts) {
   ASSERT_TRUE(parser.parse({"prog", "/out:o.txt", "/q", "/D:c", "/name:X"}));
 
   EXPECT_EQ(parser.getUsage(16),
-            kHeading +
+            kSwitchesHeading +
                 "\n"
                 "Basic: \n"
                 "  /verbose        Verbose output (default: true)\n"
@@ -175,7 +118,7 @@ TEST(Usage, EveryPropertyShowsInBothTexts) {
                 "  /level:<num>    Level (default: 0)\n"
                 "  /q:<flag>       (Required) Quiet\n");
   EXPECT_EQ(parser.getDetailedUsage(),
-            kHeading +
+            kSwitchesHeading +
                 "\n/verbose (flag), Optional, Basic, Default: true\nVerbose output\n"
                 "\n/name (text), Optional, Case-Insensitive, Basic, Default: \"anon\"\nUser name\n"
                 "\n/out (text), Required, Basic\nOutput file\n"
@@ -192,7 +135,7 @@ TEST(Usage, NonPositiveWidthOnlySeparatesByOneBlank) {
   CmdLineParser parser;
   addSwitch(parser, sizes, "size", "Sizes");
   parser.parse({"prog"});
-  const std::string expected = kHeading + "\nBasic: \n  /size:<num[]> Sizes\n";
+  const std::string expected = kSwitchesHeading + "\nBasic: \n  /size:<num[]> Sizes\n";
   EXPECT_EQ(parser.getUsage(0), expected);
   EXPECT_EQ(parser.getUsage(-5), expected);
   EXPECT_EQ(parser.getUsage(INT32_MIN), expected);

@@ -37,8 +37,34 @@ std::string readFile(const std::string& path) {
 void makeDirectories(const std::string& path) { fs::create_directories(fs::u8path(path)); }
 
 void removeTree(const std::string& path) {
+#ifndef _WIN32
+  // A test may have taken rights away, or made a tree deeper than a path can name: chmod
+  // and rm walk any tree, std::filesystem does not.
+  runBinary("/bin/chmod", {"-R", "u+rwx", "--", path}, ".");
+  runBinary("/bin/rm", {"-rf", "--", path}, ".");
+#else
+  // A test may have made files read-only, which Windows will not delete: every folder
+  // below is made writable, and every file, links left alone. No recursion.
   std::error_code ignored;
+  std::vector<fs::path> pending{fs::u8path(path)};
+  while (!pending.empty()) {
+    fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    if (fs::is_symlink(folder, ignored) || !fs::is_directory(folder, ignored)) continue;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+      if (it->is_symlink(ignored)) continue;
+      if (it->is_directory(ignored)) {
+        pending.push_back(it->path());
+      } else {
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+    ignored.clear();
+  }
   fs::remove_all(fs::u8path(path), ignored);
+#endif
 }
 
 void copyFile(const std::string& from, const std::string& to) {

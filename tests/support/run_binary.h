@@ -43,7 +43,8 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 /// Creates the directory `path` and any missing parents.
 void makeDirectories(const std::string& path);
-/// Removes `path` and everything below it; no error when it does not exist.
+/// Removes `path` and everything below it, also what was made read-only or unreadable; no
+/// error when it does not exist.
 void removeTree(const std::string& path);
 /// Copies the file `from` to `to`, replacing it.
 void copyFile(const std::string& from, const std::string& to);

@@ -1,29 +1,17 @@
 #include "cgtc/cli.h"
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "cgtc/char_sets.h"
 #include "cgtc/compiler.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
+#include "ondrel/stream.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/readfile.h"
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
 
 namespace cgtc {
 
@@ -112,13 +100,15 @@ std::string readGrammar(const std::string& path) {
   return text;
 }
 
-// True when `a` and `b` name the same existing regular file.
+// True when `a` and `b` name the same existing regular file. `a` is opened as the program
+// opens its inputs (by its wide name on Windows).
 bool sameFile(const std::string& a, const std::string& b) {
-  int fd = ::open(a.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool same = ondrel::platform::isSameRegularFile(fd, b);
-  ::close(fd);
-  return same;
+  try {
+    std::unique_ptr<ondrel::FdInputStream> file = ondrel::FdInputStream::open(a);
+    return ondrel::platform::isSameRegularFile(file->descriptor(), b);
+  } catch (const zorvik::IoError&) {
+    return false;
+  }
 }
 
 void refuseSameFiles(const CgtcOptions& options, const std::string& outputPath) {

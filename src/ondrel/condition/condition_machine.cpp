@@ -77,14 +77,10 @@ CondValue ConditionMachine::resolve(const CondValue& v) const {
 
 void ConditionMachine::reduce(int32_t rule) {
   const CondOp op = rules_->ops[static_cast<size_t>(rule)];
-  if (op == CondOp::Pass) return;  // <A> ::= <B>: the value stays as it is
   const size_t length = rules_->valueCounts[static_cast<size_t>(rule)];
   CondValue* v = values_.data() + (values_.size() - length);  // the rule's operands
   CondValue result;
   switch (op) {
-    case CondOp::Pass:
-      result = v[0];
-      break;
     case CondOp::Group:
       result = resolve(v[0]);
       result.literal = false;  // -(1) and version(("1.2.3")) take no literal
@@ -137,6 +133,7 @@ void ConditionMachine::reduce(int32_t rule) {
     case CondOp::CallNoArguments:
       result = fail(EvalErrorKind::InvalidCondition);
       break;
+    case CondOp::Pass:  // <A> ::= <B>: the value stays as it is
     case CondOp::Name:
     case CondOp::StringLiteral:
     case CondOp::NumberLiteral:

@@ -51,8 +51,6 @@ class OutputFile final : public OutputStream {
   void commit();
   /// Removes the temporary file now, leaving the path as it was.
   void abandon() noexcept;
-  /// True when the bytes go to a temporary file (the path is a regular file or missing).
-  bool replaces() const { return !tempName_.empty(); }
 
  private:
   void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist);

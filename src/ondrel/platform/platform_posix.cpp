@@ -18,11 +18,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <utility>
 
 #include "ondrel/platform/content_hash.h"
+#include "ondrel/platform/temporary_files.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 
@@ -30,20 +30,6 @@ namespace ondrel::platform {
 
 using zorvik::format;
 using zorvik::IoError;
-
-// While one lives, the thread may be creating a temporary file; see note
-// [temporary files on a signal].
-class CreationWindow {
- public:
-  CreationWindow();
-  ~CreationWindow() { close(); }
-  CreationWindow(const CreationWindow&) = delete;
-  CreationWindow& operator=(const CreationWindow&) = delete;
-  void close();
-
- private:
-  bool open_ = true;
-};
 
 namespace {
 
@@ -343,10 +329,8 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
   bool exists = ::fstatat(dir.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(existing.st_mode);
 
-  thread_local std::mt19937_64 random(std::random_device{}() ^
-                                      std::hash<std::thread::id>{}(std::this_thread::get_id()));
   for (int attempt = 0;; ++attempt) {
-    tempName = format(".{}.ondrel-{}", base, random() % 1000000000000ULL);
+    tempName = temporaryName(base);
     // Registered as it is created: see note [temporary files on a signal]. O_EXCL fails on
     // an existing name, a symbolic link included, so nothing is ever followed.
     CreationWindow window;
@@ -430,66 +414,16 @@ void openClosedStandardDescriptors() {
   }
 }
 
-// note [temporary files on a signal]
-// Each registered temporary file lives in a fixed slot, so the signal handler needs no
-// allocation and no lock: it claims every ready slot (2 -> 3) and unlinks its path. A slot
-// the handler claimed is never reused, so its text cannot change under the handler.
-// Other threads go on running while the handler works, and one of them may be creating a
-// file. So creating happens inside a window: a thread counts itself in (`creating`), and
-// stops for good if the program is already `dying`; the handler marks the program dying, then
-// waits until no other thread is inside a window, and only then removes the files. The two
-// sequentially consistent steps on each side mean that either the thread sees `dying` and
-// creates nothing, or the handler sees the thread and waits for its file to be registered.
-// The thread the handler interrupted does not count: it is stopped, and dies when the
-// handler returns, before it can create its file.
 namespace {
 
-std::atomic<bool> dying{false};
-std::atomic<int> creating{0};
-thread_local bool creatingHere = false;
+TemporaryRegistry<char> temporaries;  // see note [temporary files on a signal]
 
-}  // namespace
-
-CreationWindow::CreationWindow() {
-  creating.fetch_add(1);
-  creatingHere = true;
-  if (dying.load()) {
-    creating.fetch_sub(1);
-    creatingHere = false;
-    for (;;) ::pause();  // the handler ends the program
-  }
+void parkUntilTheEnd() {
+  for (;;) ::pause();  // the handler ends the program
 }
-
-void CreationWindow::close() {
-  if (!open_) return;
-  open_ = false;
-  creatingHere = false;
-  creating.fetch_sub(1);
-}
-
-namespace {
-
-constexpr size_t kMaxTemporaryPath = 4096;
-enum SlotState : int { kFree = 0, kWriting = 1, kReady = 2, kClaimed = 3 };
-// Every member initialised, so the array is constant-initialised: zero pages that the
-// program never touches, where a start-up loop would write all 256 of them.
-struct TemporarySlot {
-  std::atomic<int> state{kFree};
-  int dirFd = -1;  // the folder the name is in
-  char name[kMaxTemporaryPath] = {};
-};
-TemporarySlot temporarySlots[kTemporarySlots];
 
 extern "C" void removeTemporariesAndDie(int signal) {
-  dying.store(true);
-  int self = creatingHere ? 1 : 0;
-  for (long spins = 0; creating.load() > self && spins < 100000000; ++spins) {
-    // another thread is between naming its file and registering it: a few instructions
-  }
-  for (TemporarySlot& slot : temporarySlots) {
-    int ready = kReady;
-    if (slot.state.compare_exchange_strong(ready, kClaimed)) ::unlinkat(slot.dirFd, slot.name, 0);
-  }
+  temporaries.removeAll([](int folder, const char* name) { ::unlinkat(folder, name, 0); });
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // delivered, with the default action, once the handler returns
 }
@@ -513,27 +447,14 @@ void installSignalCleanup() {
 }
 
 int registerTemporary(const Directory& dir, const std::string& name) {
-  if (name.size() >= kMaxTemporaryPath) return -1;
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    int expected = kFree;
-    if (!temporarySlots[i].state.compare_exchange_strong(expected, kWriting)) continue;
-    temporarySlots[i].dirFd = dir.fd();
-    std::memcpy(temporarySlots[i].name, name.c_str(), name.size() + 1);
-    temporarySlots[i].state.store(kReady);
-    return i;
-  }
-  return -1;
+  return temporaries.add(dir.fd(), name.c_str(), name.size());
 }
 
 int registerTemporary(const std::string& path) {
   return registerTemporary(DirectoryAccess::current(), path);
 }
 
-void unregisterTemporary(int slot) noexcept {
-  if (slot < 0 || slot >= kTemporarySlots) return;
-  int ready = kReady;
-  temporarySlots[slot].state.compare_exchange_strong(ready, kFree);  // fails once claimed
-}
+void unregisterTemporary(int slot) noexcept { temporaries.remove(slot); }
 
 unsigned hardwareThreads() {
   cpu_set_t set;

@@ -7,15 +7,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/platform.h"
+#include "ondrel/platform/temporary_files.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
@@ -404,11 +403,11 @@ bool mayWriteAt(const Directory& dir, const std::string& name) {
 
 int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
                       int& slot) {
-  thread_local std::mt19937_64 random(std::random_device{}() ^
-                                      std::hash<std::thread::id>{}(std::this_thread::get_id()));
   for (int attempt = 0;; ++attempt) {
-    tempName = format(".{}.ondrel-{}", name, random() % 1000000000000ULL);
+    tempName = temporaryName(name);
     std::string tempPath = childPath(dir.path(), tempName);
+    // Registered as it is created: see note [temporary files on a signal].
+    CreationWindow window;
     slot = registerTemporary(dir, tempName);
     // Shared for deletion, so that the console handler can remove it while it is open;
     // CREATE_NEW fails on any existing name, a link included.
@@ -416,8 +415,9 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();
+    if (h == INVALID_HANDLE_VALUE) unregisterTemporary(slot);
+    window.close();
     if (h == INVALID_HANDLE_VALUE) {
-      unregisterTemporary(slot);
       if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 100) {
         throw IoError(reasonFor(error));
       }
@@ -489,24 +489,18 @@ void openClosedStandardDescriptors() {
 // Windows has no signals to catch: Ctrl+C, Ctrl+Break, closing the console window, logging
 // off and shutting down reach the process as console control events, each on a thread of
 // its own. The handler deletes every registered temporary file, then lets the default
-// handler end the process. The slots are those of the POSIX side: fixed, claimed once.
+// handler end the process. The registry and its creation windows are those of the POSIX
+// side (note [temporary files on a signal] in temporary_files.h).
 namespace {
 
-constexpr size_t kMaxTemporaryPath = 4096;
-enum SlotState : int { kFree = 0, kWriting = 1, kReady = 2, kClaimed = 3 };
-// Every member initialised, so the array is constant-initialised: zero pages that the
-// program never touches, where a start-up loop would write all 256 of them.
-struct TemporarySlot {
-  std::atomic<int> state{kFree};
-  wchar_t path[kMaxTemporaryPath] = {};
-};
-TemporarySlot temporarySlots[kTemporarySlots];
+TemporaryRegistry<wchar_t> temporaries;
+
+void parkUntilTheEnd() {
+  for (;;) ::Sleep(INFINITE);  // the console handler ends the process
+}
 
 BOOL WINAPI removeTemporariesOnConsoleEvent(DWORD) {
-  for (TemporarySlot& slot : temporarySlots) {
-    int ready = kReady;
-    if (slot.state.compare_exchange_strong(ready, kClaimed)) ::DeleteFileW(slot.path);
-  }
+  temporaries.removeAll([](int, const wchar_t* path) { ::DeleteFileW(path); });
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
@@ -519,24 +513,12 @@ void installSignalCleanup() {
 
 int registerTemporary(const Directory& dir, const std::string& name) {
   std::wstring wide = widen(childPath(dir.path(), name));
-  if (wide.size() >= kMaxTemporaryPath) return -1;
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    int expected = kFree;
-    if (!temporarySlots[i].state.compare_exchange_strong(expected, kWriting)) continue;
-    std::memcpy(temporarySlots[i].path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-    temporarySlots[i].state.store(kReady);
-    return i;
-  }
-  return -1;
+  return temporaries.add(-1, wide.c_str(), wide.size());
 }
 
 int registerTemporary(const std::string& path) { return registerTemporary(Directory(), path); }
 
-void unregisterTemporary(int slot) noexcept {
-  if (slot < 0 || slot >= kTemporarySlots) return;
-  int ready = kReady;
-  temporarySlots[slot].state.compare_exchange_strong(ready, kFree);  // fails once claimed
-}
+void unregisterTemporary(int slot) noexcept { temporaries.remove(slot); }
 
 unsigned hardwareThreads() {
   DWORD n = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
