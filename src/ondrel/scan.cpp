@@ -23,7 +23,7 @@ namespace ondrel {
 // sixteen bytes of the range again and dropping the bits of the bytes already seen, so no
 // load ever leaves the range; a range shorter than a vector goes byte by byte. The run loop
 // counts no lines: positions are worked out only when a message needs one, or once per
-// stretch of the reader's window (note [positions] in lib_states.cpp).
+// stretch of the reader's window (note [positions] in lib_position.cpp).
 //
 // findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
 // short.

@@ -50,8 +50,9 @@ ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
 
 // 64 bytes a step: the breaks of the step are counted with one population count, and the
 // step that last had one is remembered; where its last break ends is worked out once, at
-// the end. Carriage returns cost a branch only in the steps that hold one. A carriage return is a break unless a line feed follows it, in the
-// next lane or as the first byte of the next step.
+// the end. Carriage returns cost a branch only in the steps that hold one. A carriage
+// return is a break unless a line feed follows it, in the next lane or as the first byte
+// of the next step.
 ONDREL_AVX2 LineBreaks countLineBreaksAvx2(const char* p, const char* end, int next) {
   LineBreaks breaks;
   const __m256i feed = _mm256_set1_epi8('\n');
