@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Times preprocessing a whole source tree (by default the Haxe standard library) three
-# ways with hyperfine: one ondrel call on the directory, a shell loop of single-file runs,
-# and xargs -P$(nproc) over single-file runs. Prints a table and writes it into its own
-# section of bench/RESULTS.md (between the "trees" markers; the rest of the file stays).
+# Times preprocessing a whole source tree (by default the Haxe standard library) with
+# hyperfine, and writes the tables into their own section of bench/RESULTS.md (between the
+# "trees" markers; the rest of the file stays):
+#
+# - three ways over the tree: one ondrel call on the directory, a shell loop of single-file
+#   runs, and xargs -P$(nproc) over single-file runs;
+# - one call against `cp -r` of the same tree in the same hyperfine run, fresh (into an
+#   empty folder) and again over its own unchanged output, on all cores and on two
+#   (`taskset -c 0,1`), for the tree and for a generated tree of 50,000 small files.
 #
 #   bench/trees.sh [TREE]      ONDREL=path/to/ondrel   BENCH_WORK=scratch dir   TREE_RUNS=n
+#                              SMALL_FILES=n (50000; 0 leaves the generated tree out)
 #
 # Without ONDREL it builds build-release/ondrel. Every file's output goes to a scratch
 # directory, never into the tree or the repository.
@@ -38,17 +44,57 @@ load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")  # other work on the
 
 # Some files of the standard library stop with an error (conditions ondrel does not read, an
 # #error): every way runs them all and exits 1, hence -i.
+# Each way writes every output afresh, as none is there yet (an output that already holds
+# the result is left alone, which the second table below times).
 hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/trees.json" \
+  --prepare "rm -rf '$work/one'" \
+  --prepare "find '$work/loop' -type f -delete" \
+  --prepare "find '$work/xargs' -type f -delete" \
   -n "one call" "'$ondrel' '$tree' /o:'$work/one'" \
   -n "shell loop" "while read -r f; do '$ondrel' '$tree/'\"\$f\" /o:'$work/loop/'\"\$f\"; done < '$work/list'" \
   -n "xargs -P$cpus" "xargs -P$cpus -I{} '$ondrel' '$tree/{}' /o:'$work/xargs/{}' < '$work/list'" \
   >"$work/hyperfine.txt" 2>&1 || { cat "$work/hyperfine.txt" >&2; exit 1; }
 
-# The three ways must agree on every output.
-diff -r "$work/one" "$work/loop" >/dev/null && diff -r "$work/one" "$work/xargs" >/dev/null ||
+# The three ways must agree on every output (the one call's manifest aside).
+diff -r -x .ondrel-manifest "$work/one" "$work/loop" >/dev/null &&
+  diff -r -x .ondrel-manifest "$work/one" "$work/xargs" >/dev/null ||
   { echo "the outputs of the three ways differ" >&2; exit 1; }
 
-section=$(python3 - "$work/trees.json" "$tree" "$files" "$bytes" "$cpus" "$load" <<'PY'
+# One call against cp -r, in one hyperfine run per tree and number of cores: fresh (each
+# run into a folder emptied first, as cp -r gets) and again over its own unchanged output.
+small=${SMALL_FILES:-50000}
+if [ "$small" -gt 0 ]; then
+  python3 - "$work/small" "$small" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+# 100 files a folder, ten folders in each of the top ones: the shape of a large library.
+for i in range(count):
+    folder = os.path.join(root, f"pack{i // 1000:03d}", f"sub{i // 100 % 10}")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"Class{i % 100:02d}.hx"), "w") as f:
+        f.write(f"package pack.sub;\n\nclass Class{i} {{\n#if js\n\tpublic function new() {{}}\n"
+                f"#else\n\tpublic function new() trace({i});\n#end\n}}\n")
+PY
+fi
+copy_runs() {  # NAME TREE TASKSET...
+  local name=$1 from=$2
+  shift 2
+  local pin="$*"
+  "$ondrel" "$from" /o:"$work/$name-again" /d:js >/dev/null || true
+  hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/$name.json" \
+    --prepare "rm -rf '$work/$name-cp'" -n "cp -r" "$pin cp -r '$from' '$work/$name-cp'" \
+    --prepare "rm -rf '$work/$name-fresh'" -n "fresh" "$pin '$ondrel' '$from' /o:'$work/$name-fresh' /d:js" \
+    --prepare "true" -n "again" "$pin '$ondrel' '$from' /o:'$work/$name-again' /d:js" \
+    >"$work/$name.txt" 2>&1 || { cat "$work/$name.txt" >&2; exit 1; }
+}
+copy_runs std-all "$tree"
+copy_runs std-two "$tree" taskset -c 0,1
+if [ "$small" -gt 0 ]; then
+  copy_runs small-all "$work/small"
+  copy_runs small-two "$work/small" taskset -c 0,1
+fi
+
+section=$(python3 - "$work/trees.json" "$tree" "$files" "$bytes" "$cpus" "$load" "$work" "$small" <<'PY'
 import json, sys
 data, tree, files, size, cpus, load = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
 r = {x["command"]: x for x in data["results"]}
@@ -68,6 +114,27 @@ loop_ratio, xargs_ratio = loop["mean"] / one["mean"], xargs["mean"] / one["mean"
 ok = loop_ratio >= 20 and xargs_ratio > 1
 lines += ["", f"Goal (≥ 20× the loop, faster than xargs): {'met' if ok else 'NOT met'} "
               f"({loop_ratio:.1f}× the loop, {xargs_ratio:.1f}× xargs)."]
+
+work, small = sys.argv[7], int(sys.argv[8])
+lines += ["", "Against `cp -r` of the same tree, in one hyperfine run for each row (`/d:js`; fresh: "
+          "into an emptied folder, as `cp -r` gets it; again: over its own unchanged output):", "",
+          "| Tree | Cores | `cp -r` | fresh | again | fresh / `cp -r` | again / `cp -r` |",
+          "|---|---|---|---|---|---|---|"]
+goals = []
+shapes = [("std", f"{tree} ({files} files)")]
+if small > 0:
+    shapes.append(("small", f"generated, {small} small files"))
+for key, label in shapes:
+    for cores, pinned in (("all", cpus), ("two", "2 (`taskset -c 0,1`)")):
+        rr = {x["command"]: x for x in json.load(open(f"{work}/{key}-{cores}.json"))["results"]}
+        cp, fresh, again = rr["cp -r"], rr["fresh"], rr["again"]
+        fr, ar = fresh["mean"] / cp["mean"], again["mean"] / cp["mean"]
+        goals.append((fr <= 1.0 and ar <= 0.5, f"{label} on {pinned}"))
+        lines.append(f"| {label} | {pinned} | {ms(cp)} | {ms(fresh)} | {ms(again)} | {fr:.2f} | {ar:.2f} |")
+met = [g for g in goals if g[0]]
+lines += ["", f"Goal (fresh ≤ 1.00 of `cp -r`, again ≤ 0.50): met in {len(met)} of {len(goals)} rows"
+          + ("" if len(met) == len(goals) else
+             "; NOT met for " + ", ".join(name for ok, name in goals if not ok)) + "."]
 print("\n".join(lines))
 PY
 )

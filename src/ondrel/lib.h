@@ -120,8 +120,8 @@ class Ondrel {
   /// set, when its evaluation fails (haxe's errors). With `evaluate` false the condition is
   /// only checked, and false is returned.
   bool evaluateCondition(const std::string& conditionText, bool evaluate = true);
-  /// evaluateCondition on the parse tree alone, as it answers when the fast path fails: every
-  /// failure with its exact message.
+  /// evaluateCondition on the parse tree alone, as it answers when the fast path finds a
+  /// syntax error: every failure with its exact message.
   bool evaluateConditionByTree(const std::string& conditionText, bool evaluate = true);
   /// Builds the hashed lookup of `defines` (once per run, at the first condition); call it
   /// again after changing `defines` between conditions.

@@ -217,9 +217,16 @@ bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) 
     if (outcome == Outcome::True || outcome == Outcome::False) {
       return evaluate && outcome == Outcome::True;
     }
-    if (outcome == Outcome::EvaluationError && !evaluate) return false;
+    if (outcome == Outcome::EvaluationError) {
+      // The machine holds haxe's message, exactly as the tree path would find it; a deep
+      // condition makes no tree for it.
+      if (!evaluate) return false;
+      throw ConditionalExpressionException(
+          *this, conditionText,
+          std::make_exception_ptr(zorvik::Error(workspace.machine.evaluationError())));
+    }
   }
-  return evaluateConditionByTree(conditionText, evaluate);  // for the exact message
+  return evaluateConditionByTree(conditionText, evaluate);  // for the parser's message
 }
 
 bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {

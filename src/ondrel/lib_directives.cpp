@@ -155,10 +155,14 @@ void Ondrel::handleConditionStart(char c) {
   }
   const int u = static_cast<unsigned char>(c);
   if (!startsName(u) && !isDigit(u) && c != '.') {
-    // No token haxe reads here begins so.
+    // No token haxe reads here begins so. The message names the whole UTF-8 character.
+    std::string junk(1, c);
+    for (size_t k = 1; (u & 0xC0) == 0xC0 && k < 4 && (peekAhead(k) & 0xC0) == 0x80; ++k) {
+      junk += static_cast<char>(peekAhead(k));
+    }
     throw ConditionalExpressionException(
         *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format(
-                                 "Unexpected '{}'", zorvik::escapeControls(std::string(1, c))))));
+                                 "Unexpected '{}'", zorvik::escapeControls(junk)))));
   }
   bareToken_ = c == '0'      ? BareToken::Zero
                : isDigit(u)  ? BareToken::Integer

@@ -362,7 +362,8 @@ TEST_F(Directives, ABareConditionIsOneTokenAsHaxeReadsIt) {
       {"#if $a x #end", "1: character 5 : Invalid conditional expression ' $': Unexpected '$'"},
       {"#if -1 x #end", "1: character 5 : Invalid conditional expression ' -': Unexpected '-'"},
       {"#if \xC3\xA9 x #end", "1: character 5 : Invalid conditional expression ' \xC3': "
-                              "Unexpected '\xC3'"},
+                              "Unexpected '\xC3\xA9'"},
+      {"#if \xC3", "1: character 5 : Invalid conditional expression ' \xC3': Unexpected '\xC3'"},
   };
   for (auto [text, message] : failures) EXPECT_EQ(errorOf(text), message) << text;
 }

@@ -1,18 +1,16 @@
 #include "ondrel/tree.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <functional>
+#include <memory>
 #include <unordered_set>
 
 #include "ondrel/driver.h"
 #include "ondrel/exceptions.h"
+#include "ondrel/folder_schedule.h"
 #include "ondrel/output_folder.h"
 #include "ondrel/platform/comparing_output.h"
 #include "ondrel/platform/content_hash.h"
@@ -196,8 +194,9 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
                         const SharedDefines& defines, ContentHash& hash) {
   const std::string& relativeFolder = folders[file.folder].relativePath;
   int fd;
+  platform::EntryInfo inputInfo;  // its size and identity, known from opening it
   try {
-    fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name);
+    fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name, true, &inputInfo);
   } catch (const IoError& e) {
     throw IoError(format("Cannot open input file '{}': {}", escapeControls(inPath), e.what()));
   }
@@ -210,27 +209,28 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
                          escapeControls(joinPath(outDir, relativeFolder)), e.what()));
   }
   // An output that already holds the result is compared, not rewritten; what stands at its
-  // place is examined without following it, and only a regular file is read.
-  auto makeOutput = [&] {
-    return std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd);
-  };
+  // place is examined once, without following it, and only a regular file is read. What is
+  // known of both files is handed on, so no file is asked twice.
   platform::EntryInfo existing;
+  bool examined = true;
   try {
     existing = platform::examineAt(*outFolder, file.name);
   } catch (const IoError&) {
-    existing = {};  // the output file says why
+    examined = false;  // the output file says why
   }
+  auto makeOutput = [&] {
+    return examined ? std::make_unique<OutputFile>(*outFolder, file.name, outPath, -1, &existing)
+                    : std::make_unique<OutputFile>(*outFolder, file.name, outPath, fd);
+  };
   uint64_t existingSize = 0;
   std::unique_ptr<FdInputStream> old;
-  if (!existing.isLink && existing.kind == PathKind::Regular) {
-    FileIdentity inputIdentity;
-    if (platform::identityOfDescriptor(fd, inputIdentity) && inputIdentity == existing.identity) {
-      throw IoError(sameFileMessage(outPath));
-    }
+  if (examined && !existing.isLink && existing.kind == PathKind::Regular) {
+    if (inputInfo.identity == existing.identity) throw IoError(sameFileMessage(outPath));
     old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
   }
   if (old) {
-    ComparingOutput compared(outPath, std::move(old), existingSize, regularFileSize(fd), makeOutput);
+    ComparingOutput compared(outPath, std::move(old), existingSize,
+                             static_cast<int64_t>(inputInfo.size), makeOutput);
     HashingOutputStream hashing(compared);
     preprocessStreams(input, hashing, defines);
     hash = hashing.hash();
@@ -309,20 +309,18 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
     }
   }
 
-  // Workers take the next file; the printing thread waits for each in turn, so the lines
-  // come out in the order of the paths however the files are scheduled.
+  // Threads take the files a folder at a time, and the lines come out in the order of the
+  // paths however the files are scheduled: see note [work by folder].
   std::vector<std::string> messages(files.size());
-  std::atomic<size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::vector<char> done(files.size(), 0);
-  // A file stopped by its own selected #error says it is not meant for these defines: its
-  // line is printed, but it leaves the run successful.
   std::vector<OutputResult> results(files.size());
-  auto work = [&] {
-    FolderOpener inFolders(in, folders, inIdentities);
-    FolderOpener outFolders(out, folders, outIdentities);
-    for (size_t i = next++; i < files.size(); i = next++) {
+  std::vector<size_t> folderOf;
+  folderOf.reserve(files.size());
+  for (const TreeFile& file : files) folderOf.push_back(file.folder);
+  auto makeWorker = [&]() -> std::function<void(size_t)> {
+    // Each thread keeps its own chain of open folders.
+    auto inFolders = std::make_shared<FolderOpener>(in, folders, inIdentities);
+    auto outFolders = std::make_shared<FolderOpener>(out, folders, outIdentities);
+    return [&, inFolders, outFolders](size_t i) {
       const TreeFile& file = files[i];
       std::string message = file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
       OutputResult result{file.relativePath, OutputKind::Failed};
@@ -330,50 +328,32 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
         std::string inPath = joinPath(inDir, file.relativePath);
         try {
           ContentHash hash;
-          bool untouched = preprocessTreeFile(inFolders, outFolders, file, inPath,
+          bool untouched = preprocessTreeFile(*inFolders, *outFolders, file, inPath,
                                               joinPath(outDir, file.relativePath), folders, outDir,
                                               defines, hash);
           result = {file.relativePath, untouched ? OutputKind::Unchanged : OutputKind::Written,
                     hash.size(), hash.value()};
         } catch (const ErrorDirectiveException&) {
+          // A file stopped by its own selected #error says it is not meant for these
+          // defines: its line is printed, but it leaves the run successful.
           message = describeFailure(inPath);
           result.kind = OutputKind::Guarded;
         } catch (...) {
           message = describeFailure(inPath);
         }
       }
-      std::lock_guard<std::mutex> lock(mutex);
       messages[i] = std::move(message);
       results[i] = std::move(result);
-      done[i] = 1;
-      finished.notify_all();
-    }
+    };
   };
-  if (threads == 0) threads = platform::hardwareThreads();
-  size_t workerCount = std::min<size_t>({threads, files.size(), 64});
-  std::vector<std::thread> workers;
-  try {
-    for (size_t t = 0; t < workerCount; ++t) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The system has no more threads to give: those that started do the work.
-  }
-  if (workers.empty()) work();
-
   bool failed = false;
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::string message;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [&] { return done[i] != 0; });
-      message = std::move(messages[i]);
-    }
-    if (message.empty()) continue;
+  runByFolder(folderOf, threads, makeWorker, [&](size_t i) {
+    if (messages[i].empty()) return;
     if (results[i].kind != OutputKind::Guarded) failed = true;
-    message += zorvik::kLineEnd;
-    std::fwrite(message.data(), 1, message.size(), console.out);
+    std::string line = std::move(messages[i]) + zorvik::kLineEnd;
+    std::fwrite(line.data(), 1, line.size(), console.out);
     std::fflush(console.out);
-  }
-  for (std::thread& worker : workers) worker.join();
+  });
 
   // The folders that could not be listed may still hold inputs: their outputs are not stale.
   std::vector<std::string> unreadable;

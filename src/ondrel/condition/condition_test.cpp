@@ -693,7 +693,8 @@ TEST_F(Condition, FastPathAgreesWithTheTree) {
                                                      : "evaluation";
     std::string tree = outcomeOf([&](bool e) { return processor.evaluateConditionByTree(text, e); });
     ASSERT_EQ(fast, tree.substr(0, tree.find(':'))) << text << "\n" << tree;
-    // The program's answer: the fast path's value, or the tree path's exact failure.
+    // The program's answer: the fast path's value or evaluation error, or the tree path's
+    // syntax error, each with the tree path's exact message.
     ASSERT_EQ(outcomeOf([&](bool e) { return processor.evaluateCondition(text, e); }), tree);
     ++outcomes[outcome == Outcome::Invalid ? 2 : outcome == Outcome::EvaluationError ? 1 : 0];
   }

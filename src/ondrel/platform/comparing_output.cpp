@@ -74,16 +74,14 @@ std::unique_ptr<FdInputStream> openExistingOutputAt(const platform::Directory& d
                                                     const std::string& name,
                                                     const std::string& shownPath, uint64_t& size) {
   int fd;
+  platform::EntryInfo info;
   try {
-    fd = platform::openRegularFileAt(dir, name, false);
+    fd = platform::openRegularFileAt(dir, name, false, &info);
   } catch (const zorvik::IoError&) {
     return nullptr;  // the output file says why, when it is made
   }
-  auto stream = std::make_unique<FdInputStream>(fd, shownPath, true);
-  int64_t known = regularFileSize(fd);
-  if (known < 0) return nullptr;
-  size = static_cast<uint64_t>(known);
-  return stream;
+  size = info.size;
+  return std::make_unique<FdInputStream>(fd, shownPath, true);
 }
 
 ComparingOutput::ComparingOutput(std::string name, std::unique_ptr<FdInputStream> existing,

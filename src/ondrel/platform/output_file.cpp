@@ -83,11 +83,11 @@ bool OutputFile::wouldReplace(const std::string& path) {
 }
 
 OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
-                       std::string shownPath, int inputFd)
+                       std::string shownPath, int inputFd, const platform::EntryInfo* known)
     : path_(std::move(shownPath)) {
   platform::EntryInfo existing;
   try {
-    existing = platform::examineAt(dir, name);
+    existing = known != nullptr ? *known : platform::examineAt(dir, name);
   } catch (const IoError& e) {
     failCreate(path_, e.what());
   }
@@ -98,17 +98,25 @@ OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
   if (existing.kind != PathKind::Regular && existing.kind != PathKind::Missing) {
     failCreate(path_, "Not a regular file");
   }
-  createTemporary(dir, name, existing.kind == PathKind::Regular);
+  createTemporary(dir, name, existing.kind == PathKind::Regular, &existing);
 }
 
 void OutputFile::createTemporary(const platform::Directory& dir, const std::string& name,
-                                 bool mayExist) {
+                                 bool mayExist, const platform::EntryInfo* known) {
   // Replacing a file its owner made read-only would defeat the protection.
   if (mayExist && !platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
   folder_ = &dir;
   target_ = name;
+  if (known != nullptr && known->kind == PathKind::Missing) {
+    int fd = platform::createUnnamedIn(dir);
+    if (fd >= 0) {
+      unnamedFd_ = fd;
+      stream_ = std::make_unique<FdOutputStream>(fd, path_, true);
+      return;
+    }
+  }
   try {
-    int fd = platform::createTemporaryIn(dir, name, tempName_, slot_);
+    int fd = platform::createTemporaryIn(dir, name, tempName_, slot_, known);
     stream_ = std::make_unique<FdOutputStream>(fd, path_, true);
   } catch (const IoError& e) {
     failCreate(path_, e.what());
@@ -120,6 +128,18 @@ OutputFile::~OutputFile() { abandon(); }
 void OutputFile::write(const char* src, size_t n) { stream_->write(src, n); }
 
 void OutputFile::commit() {
+  if (unnamedFd_ >= 0) {
+    // Linked while it is open, then closed; a link that fails leaves the name as it was.
+    try {
+      platform::linkUnnamedAt(unnamedFd_, *folder_, target_);
+    } catch (const IoError& e) {
+      abandon();
+      throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path_), e.what()));
+    }
+    unnamedFd_ = -1;
+    stream_->close();
+    return;
+  }
   try {
     stream_->close();
   } catch (...) {
@@ -139,6 +159,11 @@ void OutputFile::commit() {
 }
 
 void OutputFile::abandon() noexcept {
+  if (unnamedFd_ >= 0) {
+    unnamedFd_ = -1;
+    stream_.reset();  // closing it removes the file, which never had a name
+    return;
+  }
   if (tempName_.empty()) return;
   stream_.reset();  // closes the descriptor
   platform::removeAt(*folder_, tempName_);

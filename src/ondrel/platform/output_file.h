@@ -29,9 +29,10 @@ class OutputFile final : public OutputStream {
   /// Prepares writing `name` in the open folder `dir` (which must outlive this), shown as
   /// `shownPath` in messages: a directory run's output. Only a regular file or nothing may
   /// stand there; a symbolic link is refused, never followed ("Is a symbolic link"), and so
-  /// is every other kind ("Not a regular file"). Throws as the other form does.
+  /// is every other kind ("Not a regular file"). Throws as the other form does. `known`, when
+  /// given, is what examineAt said of `name` a moment ago, so it is not asked again.
   OutputFile(const platform::Directory& dir, const std::string& name, std::string shownPath,
-             int inputFd);
+             int inputFd, const platform::EntryInfo* known = nullptr);
   /// True when `path` is an existing regular file that the first form would replace, not
   /// write in place.
   static bool wouldReplace(const std::string& path);
@@ -53,7 +54,8 @@ class OutputFile final : public OutputStream {
   void abandon() noexcept;
 
  private:
-  void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist);
+  void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist,
+                       const platform::EntryInfo* known = nullptr);
 
   std::string path_;                    // as the user gave it, for messages
   platform::Directory ownFolder_;       // the folder of the target, when this opened it
@@ -61,6 +63,7 @@ class OutputFile final : public OutputStream {
   std::string target_;                  // the name to replace in that folder
   std::string tempName_;                // the temporary file in it; empty when writing in place
   int slot_ = -1;                       // registration for removal on a signal
+  int unnamedFd_ = -1;                  // the new file without a name, when the target is missing
   std::unique_ptr<FdOutputStream> stream_;
 };
 

@@ -106,17 +106,23 @@ std::vector<DirEntry> listDirectory(const Directory& dir);
 /// exist. Throws IoError with the reason when it cannot be examined.
 PathKind kindAt(const Directory& dir, const std::string& name, bool followLink);
 
-/// Opens `name` in `dir` for reading (a link to a file followed when `followLink`, refused
-/// otherwise) without ever waiting for a writer or a device, and returns the descriptor when
-/// it is a regular file. Throws IoError with the reason ("Not a regular file" for another kind).
-int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink = true);
-
 /// What stands at a name in a folder, a link there not followed.
 struct EntryInfo {
   PathKind kind = PathKind::Missing;
   bool isLink = false;
   FileIdentity identity;  // when it exists
+  uint64_t size = 0;      // when it exists
+  // What a replacement copies (POSIX systems only): the permission bits and the owner.
+  unsigned mode = 0;
+  uint64_t owner = 0, group = 0;
 };
+
+/// Opens `name` in `dir` for reading (a link to a file followed when `followLink`, refused
+/// otherwise) without ever waiting for a writer or a device, and returns the descriptor when
+/// it is a regular file, with what it is in `info` when given. Throws IoError with the reason
+/// ("Not a regular file" for another kind).
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink = true,
+                      EntryInfo* info = nullptr);
 /// Missing when nothing does; throws IoError with the reason when it cannot be examined.
 EntryInfo examineAt(const Directory& dir, const std::string& name);
 /// The identity of what `name` in `dir` leads to, a link followed; false when that cannot
@@ -128,9 +134,17 @@ bool mayWriteAt(const Directory& dir, const std::string& name);
 /// through a link, open for writing; its permission bits and owner copied from `name` when
 /// that exists. Returns the descriptor, sets `tempName`, and registers the file for removal
 /// on a signal (`slot`; `dir` must stay open until it is unregistered). Throws IoError with
-/// the system's reason alone (the caller names the file).
+/// the system's reason alone (the caller names the file). `known`, when given, is what
+/// examineAt said of `name` a moment ago, so it need not be asked again.
 int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
-                      int& slot);
+                      int& slot, const EntryInfo* known = nullptr);
+/// A new file in `dir` without a name, open for writing, with the default permissions: it
+/// vanishes by itself unless linkUnnamedAt gives it one. -1 where the system or the file
+/// system cannot make one (createTemporaryIn serves then).
+int createUnnamedIn(const Directory& dir);
+/// Gives the unnamed file open as `fd` the name `name` in `dir`, in one step, which fails
+/// when anything stands there already. Throws IoError with the reason alone.
+void linkUnnamedAt(int fd, const Directory& dir, const std::string& name);
 /// Renames `from` over `to`, both in `dir`, in one step; throws IoError with the reason alone.
 void renameAt(const Directory& dir, const std::string& from, const std::string& to);
 /// Removes the file `name` in `dir`; errors are ignored.

@@ -153,6 +153,18 @@ FileIdentity identityOfStat(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+EntryInfo entryInfoOf(const struct stat& info) {
+  EntryInfo entry;
+  entry.kind = kindOf(info);
+  entry.isLink = S_ISLNK(info.st_mode);
+  entry.identity = identityOfStat(info);
+  entry.size = static_cast<uint64_t>(info.st_size);
+  entry.mode = static_cast<unsigned>(info.st_mode);
+  entry.owner = info.st_uid;
+  entry.group = info.st_gid;
+  return entry;
+}
+
 // Why `name` in `dirFd` could not be opened as a folder without following a link: a link
 // and a file of another kind get words of their own, since the system says ELOOP or ENOTDIR.
 [[noreturn]] void failSubdirectory(int dirFd, const std::string& name, int error) {
@@ -278,7 +290,8 @@ PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) 
   return kindOf(info);
 }
 
-int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink,
+                      EntryInfo* entry) {
   // Without O_NONBLOCK a FIFO put here after the listing would wait for a writer forever.
   int fd = openAt(dir.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) throw IoError(std::strerror(errno));
@@ -294,20 +307,17 @@ int openRegularFileAt(const Directory& dir, const std::string& name, bool follow
     ::close(fd);
     throw IoError("Not a regular file");
   }
+  if (entry != nullptr) *entry = entryInfoOf(info);
   return fd;
 }
 
 EntryInfo examineAt(const Directory& dir, const std::string& name) {
-  EntryInfo target;
   struct stat info {};
   if (::fstatat(dir.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return target;
+    if (errno == ENOENT) return {};
     throw IoError(std::strerror(errno));
   }
-  target.kind = kindOf(info);
-  target.isLink = S_ISLNK(info.st_mode);
-  target.identity = identityOfStat(info);
-  return target;
+  return entryInfoOf(info);
 }
 
 bool identityAt(const Directory& dir, const std::string& name, FileIdentity& identity) {
@@ -322,12 +332,11 @@ bool mayWriteAt(const Directory& dir, const std::string& name) {
 }
 
 int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
-                      int& slot) {
+                      int& slot, const EntryInfo* known) {
   // Cut so that the temporary name stays within the system's limit for one name.
   std::string base = name.substr(0, 200);
-  struct stat existing {};
-  bool exists = ::fstatat(dir.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(existing.st_mode);
+  EntryInfo existing = known != nullptr ? *known : examineAt(dir, name);
+  bool exists = existing.kind == PathKind::Regular && !existing.isLink;
 
   for (int attempt = 0;; ++attempt) {
     tempName = temporaryName(base);
@@ -343,13 +352,38 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
       if (exists) {
         // The owner first: changing it may clear set-id bits that the mode then restores.
         // Either may fail for an ordinary user; the file is theirs then, as a new one would be.
-        bool ours = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
-        if (!ours && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) { /* keep our own */ }
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) { /* keep the default */ }
+        uid_t owner = static_cast<uid_t>(existing.owner);
+        gid_t group = static_cast<gid_t>(existing.group);
+        bool ours = owner == ::geteuid() && group == ::getegid();
+        if (!ours && ::fchown(fd, owner, group) != 0) { /* keep our own */ }
+        if (::fchmod(fd, static_cast<mode_t>(existing.mode & 07777)) != 0) { /* keep the default */ }
       }
       return fd;
     }
     if ((error != EEXIST && error != EINTR) || attempt >= 100) throw IoError(std::strerror(error));
+  }
+}
+
+// A new output made without a name and linked into place once complete changes its folder
+// once, where a named temporary file and the rename change it twice: a fresh directory run
+// is that much quicker, and nothing is left to remove when a signal ends it.
+int createUnnamedIn(const Directory& dir) {
+#ifdef O_TMPFILE
+  // The link goes through /proc, which an unprivileged process may use (AT_EMPTY_PATH needs
+  // a capability): without it, named temporary files serve.
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+  if (!canLink) return -1;
+  return openAt(dir.fd(), ".", O_WRONLY | O_TMPFILE, 0666);
+#else
+  (void)dir;
+  return -1;
+#endif
+}
+
+void linkUnnamedAt(int fd, const Directory& dir, const std::string& name) {
+  std::string self = format("/proc/self/fd/{}", fd);
+  if (::linkat(AT_FDCWD, self.c_str(), dir.fd(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    throw IoError(std::strerror(errno));
   }
 }
 

@@ -360,7 +360,8 @@ PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) 
   return info.isLink ? PathKind::Other : info.kind;
 }
 
-int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink) {
+int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink,
+                      EntryInfo* info) {
   std::string path = childPath(dir.path(), name);
   if (!followLink && examineAt(dir, name).isLink) throw IoError("Is a symbolic link");
   int fd = ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
@@ -368,6 +369,15 @@ int openRegularFileAt(const Directory& dir, const std::string& name, bool follow
   if (descriptorKind(fd) != PathKind::Regular) {
     ::_close(fd);
     throw IoError("Not a regular file");
+  }
+  if (info != nullptr) {
+    HANDLE h = handleOf(fd);
+    Identity id = identityOf(h);
+    LARGE_INTEGER size{};
+    info->kind = PathKind::Regular;
+    info->isLink = false;
+    if (id.known) info->identity = fileIdentityOf(id);
+    if (::GetFileSizeEx(h, &size)) info->size = static_cast<uint64_t>(size.QuadPart);
   }
   return fd;
 }
@@ -402,7 +412,7 @@ bool mayWriteAt(const Directory& dir, const std::string& name) {
 }
 
 int createTemporaryIn(const Directory& dir, const std::string& name, std::string& tempName,
-                      int& slot) {
+                      int& slot, const EntryInfo*) {
   for (int attempt = 0;; ++attempt) {
     tempName = temporaryName(name);
     std::string tempPath = childPath(dir.path(), tempName);
@@ -432,6 +442,12 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
     }
     return fd;
   }
+}
+
+int createUnnamedIn(const Directory&) { return -1; }
+
+void linkUnnamedAt(int, const Directory&, const std::string&) {
+  throw IoError("unnamed files are not supported");
 }
 
 void renameAt(const Directory& dir, const std::string& from, const std::string& to) {
