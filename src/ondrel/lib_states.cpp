@@ -203,6 +203,16 @@ void Ondrel::runStretch(char* p, char* end) {
                 putStop(p++);
               }
               putStop(p++);
+              if (state == State::LineComment) {
+                // The whole comment and the line break that ends it, in this one step.
+                char* close = const_cast<char*>(findRunEnd<2>(kLineCommentStops, p, end));
+                if (!allActive()) blankRun(p, close, heldEnd_);
+                p = close;
+                if (p < end) {
+                  leaveConstruct();
+                  ++p;
+                }
+              }
               continue;
             }
             break;

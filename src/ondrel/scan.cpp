@@ -1,6 +1,7 @@
 #include "ondrel/scan.h"
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,7 +23,7 @@ namespace ondrel {
 // sixteen bytes of the range again and dropping the bits of the bytes already seen, so no
 // load ever leaves the range; a range shorter than a vector goes byte by byte. The run loop
 // counts no lines: positions are worked out only when a message needs one, or once per
-// stretch of the reader's window (note [positions] in lib_states.cpp).
+// stretch of the reader's window (note [positions] in lib_position.cpp).
 //
 // findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
 // short.
@@ -98,9 +99,7 @@ inline void blankVector(char* p) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
 }
 
-}  // namespace
-
-void blankRun(char* p, char* end, const char* room) {
+void blankRunSse2(char* p, char* end, const char* room) {
   if (end - p < 16) {
     if (room - p < 16) return blankRunScalar(p, end);
     // One vector; the lanes past the run keep their bytes.
@@ -151,7 +150,7 @@ const char* lastBreakEnd(const char* p, const char* end, int next) {
   return nullptr;
 }
 
-LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+LineBreaks countLineBreaksSse2(const char* p, const char* end, int next) {
   LineBreaks breaks;
   const char* start = p;
   const __m128i feed = _mm_set1_epi8('\n');
@@ -181,7 +180,7 @@ LineBreaks countLineBreaks(const char* p, const char* end, int next) {
 // Line feeds are counted in byte lanes; carriage returns and high bytes only noted. A
 // stretch that holds a carriage return is counted again, exactly: rare enough, and it
 // keeps the common pass to one load and a few operations per sixteen bytes.
-StretchFacts scanStretch(const char* p, const char* end, int next) {
+StretchFacts scanStretchSse2(const char* p, const char* end, int next) {
   StretchFacts facts;
   const char* start = p;
   const __m128i feed = _mm_set1_epi8('\n');
@@ -210,7 +209,7 @@ StretchFacts scanStretch(const char* p, const char* end, int next) {
     facts.high |= static_cast<unsigned char>(*p) > 127;
   }
   if (anyReturn) {
-    facts.breaks = countLineBreaks(start, end, next);
+    facts.breaks = countLineBreaksSse2(start, end, next);
   } else if (feeds != 0) {
     facts.breaks.count = feeds;
     facts.breaks.lastEnd = lastBreakEnd(start, end, next);
@@ -218,22 +217,85 @@ StretchFacts scanStretch(const char* p, const char* end, int next) {
   return facts;
 }
 
-bool scanUsesSse2() { return true; }
+}  // namespace
 
-#else
-
-void blankRun(char* p, char* end, const char*) { blankRunScalar(p, end); }
-
-LineBreaks countLineBreaks(const char* p, const char* end, int next) {
-  return countLineBreaksScalar(p, end, next);
-}
-
-StretchFacts scanStretch(const char* p, const char* end, int next) {
-  return scanStretchScalar(p, end, next);
-}
-
-bool scanUsesSse2() { return false; }
+namespace scan_detail {
+const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, scanStretchSse2};
+}  // namespace scan_detail
 
 #endif
+
+namespace scan_detail {
+const ScanKernels kScalarKernels{
+    [](char* p, char* end, const char*) { blankRunScalar(p, end); }, countLineBreaksScalar,
+    scanStretchScalar};
+}  // namespace scan_detail
+
+// note [scan levels]
+// The scans that run over whole stretches, and blanking, have a twin per instruction
+// level: byte by byte, SSE2 (every x86 build here), AVX2 with a population-count
+// instruction (scan_avx2.cpp, compiled with target attributes, so the build itself needs no
+// AVX2). The level is picked once, at start-up, from what the processor reports; a test
+// holds every level this processor runs against the byte-by-byte one. findRunEnd stays
+// inline and SSE2: the run loop calls it for every run, most runs are short, and an
+// indirect call would cost more than the wider vectors save.
+
+bool scanLevelAvailable(ScanLevel level) {
+  switch (level) {
+    case ScanLevel::Scalar: return true;
+    case ScanLevel::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case ScanLevel::Avx2:
+#if ONDREL_SCAN_AVX2
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+const ScanKernels& scanKernels(ScanLevel level) {
+  switch (level) {
+#if ONDREL_SCAN_AVX2
+    case ScanLevel::Avx2: return scan_detail::kAvx2Kernels;
+#endif
+#if defined(__SSE2__)
+    case ScanLevel::Sse2: return scan_detail::kSse2Kernels;
+#endif
+    default: return scan_detail::kScalarKernels;
+  }
+}
+
+namespace {
+
+ScanLevel bestScanLevel() {
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2}) {
+    if (scanLevelAvailable(level)) return level;
+  }
+  return ScanLevel::Scalar;
+}
+
+const ScanLevel kActiveLevel = bestScanLevel();
+const ScanKernels& kActive = scanKernels(kActiveLevel);
+
+}  // namespace
+
+ScanLevel activeScanLevel() { return kActiveLevel; }
+
+void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, room); }
+LineBreaks countLineBreaks(const char* p, const char* end, int next) {
+  return kActive.countLineBreaks(p, end, next);
+}
+StretchFacts scanStretch(const char* p, const char* end, int next) {
+  return kActive.scanStretch(p, end, next);
+}
+
+bool scanUsesSse2() { return kActiveLevel != ScanLevel::Scalar; }
 
 }  // namespace ondrel

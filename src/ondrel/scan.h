@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+// AVX2 twins of the whole-stretch scans, compiled with target attributes and used where the
+// processor has AVX2 (scan_avx2.cpp).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#define ONDREL_SCAN_AVX2 1
+#else
+#define ONDREL_SCAN_AVX2 0
+#endif
+
 namespace ondrel {
 
 /// The bytes that end a plain run in one lexical state: one to four of them (unused slots

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_kernels.h"
 
 namespace ondrel {
 
@@ -39,15 +40,32 @@ std::vector<std::string> sampleTexts() {
     texts.push_back(text);
     text.back() = '"';
     texts.push_back(text);
+    text[length - 100] = '\xc3';  // a byte above 127 past the first wide vectors
+    text[length - 3] = '\r';
+    texts.push_back(text);
   }
   return texts;
 }
 
 }  // namespace
 
-// The vector path and the portable one agree on every input: where the run ends, and how
-// many line breaks a text holds and where the last one ends. Each text is scanned from
-// every offset so that the bytes meet the vectors at every alignment.
+// The levels this processor runs, the highest first; the last is the byte-by-byte one.
+std::vector<ScanLevel> levelsHere() {
+  std::vector<ScanLevel> levels;
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
+    if (scanLevelAvailable(level)) levels.push_back(level);
+  }
+  return levels;
+}
+
+const char* levelName(ScanLevel level) {
+  return level == ScanLevel::Avx2 ? "AVX2" : level == ScanLevel::Sse2 ? "SSE2" : "scalar";
+}
+
+// The vector paths and the portable one agree on every input: where the run ends, and how
+// many line breaks a text holds and where the last one ends, at every level this processor
+// runs. Each text is scanned from every offset so that the bytes meet the vectors at every
+// alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
   if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
   for (const std::string& text : sampleTexts()) {
@@ -59,44 +77,56 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         const char* b = findRunEndScalar(stops, begin + from, end);
         ASSERT_EQ(a - begin, b - begin) << text << " from " << from;
       }
-      for (int next : {-1, int{'\n'}, int{'x'}}) {
-        LineBreaks fast = countLineBreaks(begin + from, end, next);
-        LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
-        ASSERT_EQ(fast.count, slow.count) << text << " from " << from;
-        ASSERT_EQ(fast.lastEnd, slow.lastEnd) << text << " from " << from;
-      }
-      for (int next : {-1, int{'\n'}}) {
-        StretchFacts fast = scanStretch(begin + from, end, next);
-        StretchFacts slow = scanStretchScalar(begin + from, end, next);
-        ASSERT_EQ(fast.breaks.count, slow.breaks.count) << text << " from " << from;
-        ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << text << " from " << from;
-        ASSERT_EQ(fast.high, slow.high) << text << " from " << from;
+      for (ScanLevel level : levelsHere()) {
+        const ScanKernels& scan = scanKernels(level);
+        const char* name = levelName(level);
+        for (int next : {-1, int{'\n'}, int{'x'}}) {
+          LineBreaks fast = scan.countLineBreaks(begin + from, end, next);
+          LineBreaks slow = countLineBreaksScalar(begin + from, end, next);
+          ASSERT_EQ(fast.count, slow.count) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.lastEnd, slow.lastEnd) << name << " " << text << " from " << from;
+        }
+        for (int next : {-1, int{'\n'}}) {
+          StretchFacts fast = scan.scanStretch(begin + from, end, next);
+          StretchFacts slow = scanStretchScalar(begin + from, end, next);
+          ASSERT_EQ(fast.breaks.count, slow.breaks.count) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.high, slow.high) << name << " " << text << " from " << from;
+        }
       }
     }
   }
 }
 
+// The program uses the highest level the processor runs.
+TEST(Scan, TheHighestLevelIsPicked) {
+  EXPECT_EQ(activeScanLevel(), levelsHere().front()) << levelName(activeScanLevel());
+}
+
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  for (const std::string& sample : sampleTexts()) {
-    for (const std::string& text : {sample, all + sample}) {
-      for (size_t from = 0; from <= text.size() && from < 40; ++from) {
-        std::string fast = text, slow = text;
-        blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
-        blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
-        ASSERT_EQ(fast, slow) << text << " from " << from;
-        // A run that ends before the buffer does: the bytes after it stay as they were.
-        if (text.size() > 48 || from > 20) continue;
-        for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
-          std::string part = text;
-          blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());
-          ASSERT_EQ(part.substr(0, to), slow.substr(0, to)) << text << " " << from << ".." << to;
-          ASSERT_EQ(part.substr(to), text.substr(to)) << text << " " << from << ".." << to;
-        }
-        for (size_t i = 0; i < text.size(); ++i) {
-          char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
-          ASSERT_EQ(slow[i], want) << i;
+  for (ScanLevel level : levelsHere()) {
+    auto blankRun = scanKernels(level).blankRun;
+    for (const std::string& sample : sampleTexts()) {
+      for (const std::string& text : {sample, all + sample}) {
+        for (size_t from = 0; from <= text.size() && from < 40; ++from) {
+          std::string fast = text, slow = text;
+          blankRunScalar(&slow[0] + from, &slow[0] + slow.size());
+          blankRun(&fast[0] + from, &fast[0] + fast.size(), fast.data() + fast.size());
+          ASSERT_EQ(fast, slow) << levelName(level) << " " << text << " from " << from;
+          // A run that ends before the buffer does: the bytes after it stay as they were.
+          if (text.size() > 48 || from > 20) continue;
+          for (size_t to = from; to <= text.size() && to < from + 20; ++to) {
+            std::string part = text;
+            blankRun(&part[0] + from, &part[0] + to, part.data() + part.size());
+            ASSERT_EQ(part.substr(0, to), slow.substr(0, to)) << text << " " << from << ".." << to;
+            ASSERT_EQ(part.substr(to), text.substr(to)) << text << " " << from << ".." << to;
+          }
+          for (size_t i = 0; i < text.size(); ++i) {
+            char want = i < from || isWhitespace(text[i]) ? text[i] : ' ';
+            ASSERT_EQ(slow[i], want) << i;
+          }
         }
       }
     }

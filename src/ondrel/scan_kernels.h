@@ -1,0 +1,35 @@
+#pragma once
+// The twins of the scans that run over whole stretches (scan.h): one set per instruction
+// level, for the dispatch in scan.cpp and for the tests that hold them against each other.
+
+#include "ondrel/scan.h"
+
+namespace ondrel {
+
+/// Which vector instructions a set of scans uses.
+enum class ScanLevel { Scalar, Sse2, Avx2 };
+
+struct ScanKernels {
+  void (*blankRun)(char* p, char* end, const char* room);
+  LineBreaks (*countLineBreaks)(const char* p, const char* end, int next);
+  StretchFacts (*scanStretch)(const char* p, const char* end, int next);
+};
+
+/// True when this build has the level's scans and this processor runs them.
+bool scanLevelAvailable(ScanLevel level);
+/// The scans of an available level.
+const ScanKernels& scanKernels(ScanLevel level);
+/// The level the program uses: the highest available one, picked at start-up.
+ScanLevel activeScanLevel();
+
+namespace scan_detail {
+extern const ScanKernels kScalarKernels;
+#if defined(__SSE2__)
+extern const ScanKernels kSse2Kernels;
+#endif
+#if ONDREL_SCAN_AVX2
+extern const ScanKernels kAvx2Kernels;
+#endif
+}  // namespace scan_detail
+
+}  // namespace ondrel
