@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,24 @@ bool endsWithHx(const std::string& name) {
   return name.size() >= 3 && name.compare(name.size() - 3, 3, ".hx") == 0;
 }
 
+// The output folder as the run reaches it, relative to the scratch root. The folder named
+// on the command line is the user's own choice and is followed when it is a link (an
+// operation may have put one at that name, even one pointing into the victim folder);
+// links found below it are never followed.
+std::string outputBelowRoot(const Tree& tree) {
+  std::string named = tree.output.substr(tree.root.size() + 1);
+  char* resolvedRoot = ::realpath(tree.root.c_str(), nullptr);
+  char* resolved = ::realpath(tree.output.c_str(), nullptr);
+  std::string result = named;
+  if (resolvedRoot && resolved) {
+    std::string base(resolvedRoot), full(resolved);
+    result = isBelow(full, base) ? full.substr(base.size() + 1) : full;
+  }
+  std::free(resolvedRoot);
+  std::free(resolved);
+  return result;
+}
+
 enum class Verdict { Output, Stopped, Error };  // Stopped: by its own selected #error
 
 // What preprocessing `source` gives.
@@ -174,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(report.empty() || report.back() == '\n', "(a message)", report);
   if (code == 1) check(!report.empty(), "(a failure without a message)");
 
-  const std::string outRelative = tree.output.substr(tree.root.size() + 1);
+  const std::string outRelative = outputBelowRoot(tree);
   for (const auto& [path, node] : before) {
     auto found = after.find(path);
     check(found != after.end(), "(an entry was removed)", path);
