@@ -249,6 +249,9 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
     while (wordEnd < text.size() && isAsciiIdentChar(text[wordEnd])) ++wordEnd;
     if (wordEnd < text.size() && isHigh(text[wordEnd])) return verdicts;
     std::string_view word = text.substr(i, wordEnd - i);
+    // "#line N" stays in selected text, so that haxe numbers the output's lines as the
+    // input's; the model leaves it and what follows to the preprocessor.
+    if (word == "#line") return verdicts;
     for (size_t k = i; k < wordEnd; ++k) verdicts[k] = Verdict::Blanked;
     i = wordEnd;
     slashFree = false;
