@@ -75,6 +75,13 @@ StretchFacts scanStretchScalar(const char* p, const char* end, int next);
 /// True when the scans use SSE2.
 bool scanUsesSse2();
 
+/// Which vector instructions a set of scans, and the run loop, use (note [scan levels]).
+enum class ScanLevel { Scalar, Sse2, Avx2 };
+/// True when this build has the level's scans and this processor runs them.
+bool scanLevelAvailable(ScanLevel level);
+/// The level the program uses: the highest available one, picked at start-up.
+ScanLevel activeScanLevel();
+
 // findRunEnd: the first byte of [p, end) that is in `stops`, or `end`. Uses the vector path
 // where the machine has one; inline, since the run loop calls it for every run.
 #if defined(__SSE2__)
