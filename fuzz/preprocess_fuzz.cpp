@@ -2,7 +2,9 @@
 // PreprocessException or returns an output that keeps the input's length, its whitespace in
 // place and every byte the input's or a blank; and every byte whose fate the independent
 // model (selection_model.h) can tell comes out as the model says: selected text copied,
-// directives and unselected text blank apart from whitespace.
+// directives and unselected text blank apart from whitespace. The run loop's fast path, at
+// every scan level the processor runs, gives what byte-at-a-time processing gives: the same
+// output, or the same message.
 //
 // Input layout: the first byte is the length of the define section that follows (cut to
 // what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
@@ -28,6 +30,33 @@ namespace {
   std::abort();
 }
 
+// The output, or "error: " and the message.
+std::string outcome(const std::string& input, const std::vector<std::string>& defines,
+                    bool plainRuns, ondrel::ScanLevel level) {
+  ondrel::Ondrel processor;
+  processor.buffer.load(input);
+  processor.defines = defines;
+  processor.plainRuns = plainRuns;
+  processor.scanLevel = level;
+  try {
+    return processor.preprocess(false);
+  } catch (const ondrel::PreprocessException& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+void checkFastPathAgrees(const std::string& input, const std::vector<std::string>& defines) {
+  std::string slow = outcome(input, defines, false, ondrel::ScanLevel::Scalar);
+  for (auto level : {ondrel::ScanLevel::Avx2, ondrel::ScanLevel::Sse2, ondrel::ScanLevel::Scalar}) {
+    if (!ondrel::scanLevelAvailable(level)) continue;
+    if (outcome(input, defines, true, level) != slow) {
+      std::fprintf(stderr, "the fast path at scan level %d differs from byte-at-a-time processing\n",
+                   static_cast<int>(level));
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> defines = fuzzsupport::splitLines(bytes.substr(0, defineLength));
   std::string input(bytes.substr(defineLength));
 
+  checkFastPathAgrees(input, defines);
   std::string output;
   try {
     output = ondrel::Ondrel::preprocessString(input, defines);

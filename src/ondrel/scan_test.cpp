@@ -35,6 +35,7 @@ std::vector<std::string> sampleTexts() {
     }
   }
   for (size_t length : {1000, 4096, 70000}) {
+    texts.push_back(std::string(length, '\n'));  // every lane's counter at its fullest
     std::string text(length, 'x');
     for (size_t i = 0; i < length; i += 37) text[i] = '\n';
     texts.push_back(text);
