@@ -304,6 +304,7 @@ class Ondrel {
   // up to `heldEnd` may be looked at. See note [bare conditions].
   static bool continuesBareToken(BareToken& token, const char* at, const char* heldEnd);
   static BareToken startBareToken(char c);  // the token a bare condition's first byte begins
+  const char* conditionEndInPlace(const char* from, const char* end) const;
   ConditionCache conditionCache_;  // the values of the conditions read so far
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()

@@ -315,15 +315,11 @@ void Ondrel::handleConditionLineComment(char c) {
 // stretch, the text where a "#!" line may stand, any error) it leaves as it found it, and
 // the handlers read it byte by byte, with every message and position as before.
 
-namespace {
-
 // The end of the condition that begins at `from`, read as the condition states would read
 // it, when it lies whole before `end` and holds only what is decided here: prefix
 // operators and blanks, then a parenthesised condition whose strings hold no '$' and which
 // has no '/', or a bare name or number; null for anything else.
-template <typename ContinuesBare, typename StartBare>
-const char* conditionEndInPlace(const char* from, const char* end, ContinuesBare continuesBare,
-                                StartBare startBare) {
+const char* Ondrel::conditionEndInPlace(const char* from, const char* end) const {
   const char* q = from;
   for (;; ++q) {
     if (q >= end) return nullptr;
@@ -363,14 +359,12 @@ const char* conditionEndInPlace(const char* from, const char* end, ContinuesBare
   }
   const int u = static_cast<unsigned char>(first);
   if (!startsName(u) && !isDigit(u) && first != '.') return nullptr;
-  auto token = startBare(first);
+  BareToken token = startBareToken(first);
   for (++q; q < end; ++q) {
-    if (!continuesBare(token, q)) return q;
+    if (!continuesBareToken(token, q, heldEnd_)) return q;
   }
   return nullptr;
 }
-
-}  // namespace
 
 // Returns where the run loop goes on, or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
@@ -394,11 +388,7 @@ char* Ondrel::readDirectiveInPlace(char* at, char* end) {
     case Directive::Elseif: {
       const bool elseif = directive == Directive::Elseif;
       if (elseif && (noBlockInScope() || ifStack.back().inElse)) return nullptr;
-      const char* held = heldEnd_;
-      const char* conditionEnd = conditionEndInPlace(
-          wordEnd, end,
-          [held](BareToken& token, const char* q) { return continuesBareToken(token, q, held); },
-          startBareToken);
+      const char* conditionEnd = conditionEndInPlace(wordEnd, end);
       if (conditionEnd == nullptr) return nullptr;
       bool value = false;
       const std::string_view condition(wordEnd, static_cast<size_t>(conditionEnd - wordEnd));
