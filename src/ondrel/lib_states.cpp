@@ -133,11 +133,12 @@ enum StopKind : int {
 // The commonest stops are then taken here too, exactly as their handlers would take them:
 // a quote or a regular expression's '~/' opening a literal, "//" and "/*" opening a
 // comment, a plain '/', a closing quote or slash, an escape with the byte it escapes, the
-// end of a line comment and the slash of a block comment. What needs more (a '#', a stop
-// whose next byte lies beyond the stretch, an escaped line feed, a star right after a plain
-// slash of source or condition text, a '$' of a single-quoted string, every byte of the
-// code inside such a string) goes to the handler of its state, one byte at a time,
-// with `cur_` and `charIndex` set; so do all other bytes of the directive and condition
+// end of a line comment and the slash of a block comment; a '#' is offered to
+// readDirectiveInPlace (note [directives in place] in lib_directives.cpp). What needs more
+// (a '#' it leaves, a stop whose next byte lies beyond the stretch, an escaped line feed, a
+// star right after a plain slash of source or condition text, a '$' of a single-quoted
+// string, every byte of the code inside such a string) goes to the handler of its state,
+// one byte at a time, with `cur_` and `charIndex` set; so do all other bytes of the directive and condition
 // states, and every byte when `plainRuns` is off, which tests compare against. The loop
 // keeps the state, the byte looked back at and the pending escape and star in locals while
 // it takes runs and stops itself, and hands them to the members before a handler runs.
