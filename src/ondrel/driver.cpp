@@ -10,6 +10,7 @@
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
+#include "ondrel/write_behind.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
@@ -63,6 +64,15 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
       processor.setOutputStream(file.get());
     }
   }
+  // A file takes its blocks on a thread of its own (note [writing behind]); a device, a
+  // pipe or a terminal as before. Declared after the outputs, so that it has stopped
+  // writing before they are closed or removed.
+  std::unique_ptr<WriteBehind> behind;
+  if (compared || platform::descriptorKind(processor.output->descriptor()) == platform::PathKind::Regular) {
+    behind = std::make_unique<WriteBehind>(*processor.output);
+    processor.setOutputStream(behind.get());
+    processor.buffer.rotateWindows(behind.get());
+  }
   std::unique_ptr<HashingOutputStream> hashing;
   if (hash != nullptr) {
     hashing = std::make_unique<HashingOutputStream>(*processor.output);
@@ -70,7 +80,14 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   }
   processor.prepareStreams();
   processor.useDefines(defines);
-  processor.preprocess(true);
+  try {
+    processor.preprocess(true);
+  } catch (...) {
+    // A block written before the error that failed is what a direct write would have
+    // reported first.
+    if (behind) behind->drain();
+    throw;
+  }
   processor.flushOutput();
   if (hashing) *hash = hashing->hash();
   // On any error before this, the destructors remove the temporary file.

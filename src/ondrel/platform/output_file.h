@@ -46,6 +46,7 @@ class OutputFile final : public OutputStream {
   /// Nothing: commit() closes.
   void close() override {}
   const std::string& name() const override { return path_; }
+  int descriptor() const override { return stream_ ? stream_->descriptor() : -1; }
 
   /// Closes the file and puts it in place of the path; throws zorvik::IoError when that fails,
   /// leaving the path as it was.
