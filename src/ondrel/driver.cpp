@@ -21,6 +21,9 @@ namespace ondrel {
 namespace {
 
 constexpr int kStandardOutputFd = 1;
+// Outputs this long have their space set aside at once; for shorter ones the extra call
+// costs more than it saves.
+constexpr uint64_t kReserveFrom = 2 * kStreamBufferSize;
 
 // True when standard output is the input file (`>> in.hx`): no report may go there either.
 bool standardOutputIsInput(const std::string& inFile) {
@@ -51,16 +54,23 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   } else {
     // An existing file is compared with the output as it is made and left alone when equal;
     // one written in place (a device, the file behind a standard stream) takes the bytes.
+    // Every output byte stands for one input byte: a new file of more than a few blocks has
+    // its space set aside when it is created.
+    int64_t inputSize = regularFileSize(inputFd);
+    auto create = [&outFile, inputFd, inputSize] {
+      auto created = std::make_unique<OutputFile>(outFile, inputFd);
+      if (inputSize >= static_cast<int64_t>(kReserveFrom)) created->reserve(static_cast<uint64_t>(inputSize));
+      return created;
+    };
     uint64_t existingSize = 0;
     std::unique_ptr<FdInputStream> existing;
     if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
     if (existing) {
-      compared = std::make_unique<ComparingOutput>(
-          outFile, std::move(existing), existingSize, regularFileSize(inputFd),
-          [&outFile, inputFd] { return std::make_unique<OutputFile>(outFile, inputFd); });
+      compared = std::make_unique<ComparingOutput>(outFile, std::move(existing), existingSize,
+                                                   inputSize, create);
       processor.setOutputStream(compared.get());
     } else {
-      file = std::make_unique<OutputFile>(outFile, inputFd);
+      file = create();
       processor.setOutputStream(file.get());
     }
   }
