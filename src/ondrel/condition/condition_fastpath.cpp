@@ -46,7 +46,7 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
     rulesByIndex_.push_back(Rule{rule.symbolIndex, rules.lengths[r], rules.ops[r] == CondOp::Pass});
     lengths += rule.subSymbolIndices.size();
   }
-  buildUnitChains(states);
+  indexUnitChains(states);
   initialLalr_ = lang.initialLALRState;
   eof_ = lang.eofSymbolIndex;
   reductionSlack_ = lengths + lang.ruleTable.size() * states + 1;
@@ -61,7 +61,10 @@ FastConditionPath::FastConditionPath(const pellory::GoldLanguage& lang, const Co
 // on nonterminal B leads, with look-ahead t, is worked out once for the whole chain: take
 // the goto, and while the action there on t reduces by a unit rule with head A, take the
 // goto from u on A instead. The parser then makes one step where it made five or six.
-void FastConditionPath::buildUnitChains(size_t states) {
+// Working out every entry up front took more than the conditions of a typical file ever
+// use, so each is worked out at its first use; only the rows, one per goto, are laid out
+// here.
+void FastConditionPath::indexUnitChains(size_t states) {
   nonterminalIndex_.assign(symbolCount_, 0);
   terminalIndex_.assign(symbolCount_, 0);
   std::vector<bool> isHead(symbolCount_, false);
@@ -71,31 +74,42 @@ void FastConditionPath::buildUnitChains(size_t states) {
       nonterminalIndex_[s] = uint32_t(nonterminalCount_++);
     } else {
       terminalIndex_[s] = uint32_t(terminalCount_++);
+      terminalSymbol_.push_back(int32_t(s));
     }
   }
-  if (states * nonterminalCount_ * terminalCount_ > kMaxActionTable) return;
-  chained_.assign(states * nonterminalCount_ * terminalCount_, kNone);
+  if (states * nonterminalCount_ > kMaxActionTable) return;
+  chainRow_.assign(states * nonterminalCount_, -1);
+  size_t rows = 0;
   for (size_t u = 0; u < states; ++u) {
     for (size_t b = 0; b < symbolCount_; ++b) {
       if (!isHead[b]) continue;
       const int32_t first = action(int32_t(u), int32_t(b));
       if (first == kNone || (first & kKindMask) != kGoto) continue;
-      for (size_t t = 0; t < symbolCount_; ++t) {
-        if (isHead[t]) continue;  // look-aheads are tokens
-        int32_t state = first & kTargetMask;
-        for (size_t steps = 0; steps <= rulesByIndex_.size(); ++steps) {
-          const int32_t a = action(state, int32_t(t));
-          if (a == kNone || (a & kKindMask) != kReduce) break;
-          const Rule& rule = rulesByIndex_[size_t(a & kTargetMask)];
-          if (!rule.unit || rule.length != 1) break;
-          const int32_t jump = action(int32_t(u), rule.head);
-          if (jump == kNone || (jump & kKindMask) != kGoto) break;  // the parser reports it
-          state = jump & kTargetMask;
-        }
-        chained_[(u * nonterminalCount_ + nonterminalIndex_[b]) * terminalCount_ + terminalIndex_[t]] = state;
-      }
+      chainRow_[u * nonterminalCount_ + nonterminalIndex_[b]] = int32_t(rows++);
     }
   }
+  if (rows * terminalCount_ > kMaxActionTable) {
+    chainRow_.clear();
+    return;
+  }
+  chained_.reset(new std::atomic<int32_t>[rows * terminalCount_]());
+}
+
+int32_t FastConditionPath::followUnitChain(int32_t u, int32_t nonterminal, int32_t lookahead,
+                                           std::atomic<int32_t>& slot) const {
+  const int32_t t = terminalSymbol_[terminalIndex_[size_t(lookahead)]];
+  int32_t state = action(u, nonterminal) & kTargetMask;
+  for (size_t steps = 0; steps <= rulesByIndex_.size(); ++steps) {
+    const int32_t a = action(state, t);
+    if (a == kNone || (a & kKindMask) != kReduce) break;
+    const Rule& rule = rulesByIndex_[size_t(a & kTargetMask)];
+    if (!rule.unit || rule.length != 1) break;
+    const int32_t jump = action(u, rule.head);
+    if (jump == kNone || (jump & kKindMask) != kGoto) break;  // the parser reports it
+    state = jump & kTargetMask;
+  }
+  slot.store(state + 1, std::memory_order_relaxed);
+  return state;
 }
 
 // Standard LR driving with the state stack `states` (its top is the current state) and
@@ -152,7 +166,7 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
         }
         top = top - rule.length;
         if (!rule.unit) machine.reduce(target);  // a unit rule leaves the value as it is
-        if (!chained_.empty()) {
+        if (!chainRow_.empty()) {
           const int32_t next = gotoAfterUnits(stack[top], rule.head, token.symbol);
           if (next == kNone) return Outcome::Invalid;
           stack[++top] = next;

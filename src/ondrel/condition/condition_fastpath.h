@@ -5,7 +5,9 @@
 // itself (a syntax error, an evaluation error) it reports as such, and the caller takes the
 // tree path for the exact message.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -59,15 +61,27 @@ class FastConditionPath {
   };
   std::vector<Rule> rulesByIndex_;   // by rule index
   // See note [unit chains]: by (state, nonterminal, look-ahead), the state the goto and
-  // the unit reductions after it end in; kNone where the goto does not exist. Empty when
-  // the grammar is too large for it (then the reductions are made one by one).
+  // the unit reductions after it end in; kNone where the goto does not exist. Each entry is
+  // worked out when it is first needed. Without rows (a grammar too large for them) the
+  // reductions are made one by one.
   int32_t gotoAfterUnits(int32_t state, int32_t nonterminal, int32_t lookahead) const {
-    size_t n = nonterminalIndex_[size_t(nonterminal)], t = terminalIndex_[size_t(lookahead)];
-    return chained_[(size_t(state) * nonterminalCount_ + n) * terminalCount_ + t];
+    const int32_t row = chainRow_[size_t(state) * nonterminalCount_ + nonterminalIndex_[size_t(nonterminal)]];
+    if (row < 0) return kNone;
+    std::atomic<int32_t>& slot = chained_[size_t(row) * terminalCount_ + terminalIndex_[size_t(lookahead)]];
+    const int32_t known = slot.load(std::memory_order_relaxed);
+    return known != 0 ? known - 1 : followUnitChain(state, nonterminal, lookahead, slot);
   }
-  void buildUnitChains(size_t states);
-  std::vector<int32_t> chained_;
+  void indexUnitChains(size_t states);
+  int32_t followUnitChain(int32_t state, int32_t nonterminal, int32_t lookahead,
+                          std::atomic<int32_t>& slot) const;
+  // By (state, nonterminal): the row of chained_ for the goto from the state on it, or -1
+  // where there is none.
+  std::vector<int32_t> chainRow_;
+  // By (row, look-ahead): the chain's end plus one, 0 while not yet worked out. Threads
+  // sharing the path may fill the same entry at once: they store the same value.
+  mutable std::unique_ptr<std::atomic<int32_t>[]> chained_;
   std::vector<uint32_t> nonterminalIndex_, terminalIndex_;  // by symbol
+  std::vector<int32_t> terminalSymbol_;                     // by terminal index
   size_t nonterminalCount_ = 0, terminalCount_ = 0;
   size_t symbolCount_ = 0;
   int32_t initialLalr_ = 0, eof_ = 0;
