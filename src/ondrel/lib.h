@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ondrel/charclass.h"
+#include "ondrel/condition/condition_cache.h"
 #include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
@@ -114,17 +115,18 @@ class Ondrel {
 
   /// Applies a complete directive word ("#if", "#else", "#elseif", "#end", "#error");
   /// throws NoMatchingIfException or ErrorDirectiveException where it does not fit.
-  void handleDirective(const std::string& word);
+  void handleDirective(std::string_view word);
   /// The value of a condition text as the directive reader collected it, for `defines`.
   /// Throws ConditionalExpressionException when it does not parse, and, when `evaluate` is
   /// set, when its evaluation fails (haxe's errors). With `evaluate` false the condition is
   /// only checked, and false is returned.
-  bool evaluateCondition(const std::string& conditionText, bool evaluate = true);
+  bool evaluateCondition(std::string_view conditionText, bool evaluate = true);
   /// evaluateCondition on the parse tree alone, as it answers when the fast path finds a
   /// syntax error: every failure with its exact message.
   bool evaluateConditionByTree(const std::string& conditionText, bool evaluate = true);
   /// Builds the hashed lookup of `defines` (once per run, at the first condition); call it
-  /// again after changing `defines` between conditions.
+  /// again after changing `defines` between conditions (it also forgets the values of the
+  /// conditions evaluated so far).
   void indexDefines();
   /// Reads the defines from `shared` (which must outlive the run) in place of `defines`: the
   /// files of a tree run share one table, built once.
@@ -182,6 +184,7 @@ class Ondrel {
   // Source scanner states.
   void handleHaxeSource(char c);
   void beginDirective();
+  char* readDirectiveInPlace(char* at, char* end);  // note [directives in place]
   void openStringCode();  // see note [string code] in lib_states.cpp
   void closeStringCode();
   bool startsWithByteOrderMark();
@@ -199,7 +202,6 @@ class Ondrel {
   void handleConditionIdentifier(char c);
   void handleConditionParenthesized(char c);
   void handleConditionQuoted(char c);
-  bool continuesBareToken(char c);  // see note [bare conditions]
   void handleConditionBlockComment(char c);
   void handleConditionLineComment(char c);
   void putConditionByte(char c) {  // joins the condition text, blank but for whitespace
@@ -216,6 +218,12 @@ class Ondrel {
     sourcePrev_ = 0;
   }
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
+  bool conditionEvaluated(bool elseif) const;  // an #if's or #elseif's condition is evaluated
+  void applyCondition(bool elseif, bool value);
+  // The value of a condition when it is found without an error (see knownConditionValue in
+  // lib_condition.cpp).
+  enum class ConditionAnswer : uint8_t { Known, EvaluationError, Unknown };
+  ConditionAnswer knownConditionValue(std::string_view text, bool evaluate, bool& value);
   // #error's message and #line (note [error and line] in lib_directives.cpp).
   void handleErrorMessageStart(char c);
   void handleErrorMessage(char c, char closing);
@@ -226,6 +234,8 @@ class Ondrel {
   void completeLineNumber();
   void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
   void setSelected(IfState& block, bool selected);
+  void applyElse();  // an #else that fits its block: its branch is selected unless one was
+  void applyEnd();   // an #end that fits: its block is closed
   /// No open block that a directive here may continue or close: none at all, or, in the
   /// code of a string, none opened in that code.
   bool noBlockInScope() const {
@@ -290,6 +300,12 @@ class Ondrel {
     Name, Zero, Integer, Hex, Fraction, LeadingFraction, Exponent, ExponentDigits, Done
   };
   BareToken bareToken_ = BareToken::Name;
+  // Whether the byte at `at` continues the bare token `token` (which it updates); the bytes
+  // up to `heldEnd` may be looked at. See note [bare conditions].
+  static bool continuesBareToken(BareToken& token, const char* at, const char* heldEnd);
+  static BareToken startBareToken(char c);  // the token a bare condition's first byte begins
+  const char* conditionEndInPlace(const char* from, const char* end) const;
+  ConditionCache conditionCache_;  // the values of the conditions read so far
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until

@@ -56,7 +56,9 @@ void installEngine(std::shared_ptr<const pellory::GoldLanguage> language) {
   auto fastPath = std::make_unique<FastConditionPath>(*language, *rules, *tokenizer);
   if (!fastPath->usable()) fastPath.reset();
   if (!tokenizer->usable()) tokenizer.reset();
+  static uint64_t installed = 0;  // under the lock of the caller
   ConditionEngine& engine = engineStorage();
+  engine.generation = ++installed;
   engine.fastPath = std::move(fastPath);
   engine.tokenizer = std::move(tokenizer);
   engine.rules = std::move(rules);
@@ -181,20 +183,29 @@ std::shared_ptr<TokGold> Ondrel::parseCondition(const std::string& conditionText
 // everywhere), but, as haxe does, an #if is evaluated only in selected text and an #elseif
 // only when its block stands in selected text and no branch was taken yet.
 void Ondrel::completeCondition() {
-  if (readingElseif_) {
-    IfState& block = ifStack.back();
-    size_t unselectedOutside = unselectedBlocks - (block.selected ? 0 : 1);
-    bool value = evaluateCondition(directiveText, unselectedOutside == 0 && !block.branchTaken);
-    setSelected(block, value && !block.branchTaken);
-    block.branchTaken = block.branchTaken || value;
-  } else {
-    bool value = evaluateCondition(directiveText, allActive());
-    ifStack.push_back(IfState{value, false, value});
-    if (!value) ++unselectedBlocks;
-  }
+  applyCondition(readingElseif_,
+                 evaluateCondition(directiveText, conditionEvaluated(readingElseif_)));
   readingElseif_ = false;
   state = State::HaxeSource;
   sourcePrev_ = 0;  // the condition's bytes are no source text to look back at
+}
+
+bool Ondrel::conditionEvaluated(bool elseif) const {
+  if (!elseif) return allActive();
+  const IfState& block = ifStack.back();
+  size_t unselectedOutside = unselectedBlocks - (block.selected ? 0 : 1);
+  return unselectedOutside == 0 && !block.branchTaken;
+}
+
+void Ondrel::applyCondition(bool elseif, bool value) {
+  if (elseif) {
+    IfState& block = ifStack.back();
+    setSelected(block, value && !block.branchTaken);
+    block.branchTaken = block.branchTaken || value;
+  } else {
+    ifStack.push_back(IfState{value, false, value});
+    if (!value) ++unselectedBlocks;
+  }
 }
 
 void Ondrel::indexDefines() {
@@ -204,29 +215,70 @@ void Ondrel::indexDefines() {
   }
   ownDefines_.assign(defines);
   defineTable_ = &ownDefines_;
+  conditionCache_.reset(0);
 }
 
-bool Ondrel::evaluateCondition(const std::string& conditionText, bool evaluate) {
+// note [remembered conditions]
+// The defines do not change during a run, so a condition text has the same value wherever
+// it stands; most inputs repeat a few conditions many times. The value of a text the fast
+// path evaluated without an error is remembered (ConditionCache, bounded in size) and
+// taken from there the next time. Every other text, and every error, goes the whole way
+// each time, so each error is reported where it stands and with its own message. What was
+// remembered holds for one engine and one define table: a new engine, or indexDefines()
+// after a change of `defines`, forgets it.
+
+// Known: `value` is the condition's value (false when `evaluate` is not set). EvaluationError:
+// the fast path found an evaluation error, whose message the thread's machine holds. Unknown:
+// only the tree path can tell (a syntax error, a text the fast path does not take, an engine
+// that fails to build).
+Ondrel::ConditionAnswer Ondrel::knownConditionValue(std::string_view text, bool evaluate,
+                                                     bool& value) {
+  const ConditionEngine* engine;
+  try {
+    engine = &conditionEngine();
+  } catch (const std::exception&) {
+    return ConditionAnswer::Unknown;  // the caller meets the error again where it reports it
+  }
+  if (!engine->fastPath) return ConditionAnswer::Unknown;
   if (defineTable_ == nullptr) indexDefines();
-  ConditionEngine& engine = conditionEngine();
+  if (!conditionCache_.matches(engine->generation)) conditionCache_.reset(engine->generation);
+  const ConditionCache::Value known = conditionCache_.find(text);
+  if (known != ConditionCache::Value::Unknown) {
+    value = evaluate && known == ConditionCache::Value::True;
+    return ConditionAnswer::Known;
+  }
   ConditionWorkspace& workspace = conditionWorkspace();
-  if (engine.fastPath) {
-    using Outcome = FastConditionPath::Outcome;
-    Outcome outcome =
-        engine.fastPath->run(conditionText, *defineTable_, workspace.machine, workspace.states);
-    if (outcome == Outcome::True || outcome == Outcome::False) {
-      return evaluate && outcome == Outcome::True;
-    }
-    if (outcome == Outcome::EvaluationError) {
+  using Outcome = FastConditionPath::Outcome;
+  const Outcome outcome =
+      engine->fastPath->run(text, *defineTable_, workspace.machine, workspace.states);
+  if (outcome == Outcome::True || outcome == Outcome::False) {
+    conditionCache_.remember(text, outcome == Outcome::True);
+    value = evaluate && outcome == Outcome::True;
+    return ConditionAnswer::Known;
+  }
+  if (outcome == Outcome::EvaluationError && !evaluate) {
+    value = false;
+    return ConditionAnswer::Known;
+  }
+  return outcome == Outcome::EvaluationError ? ConditionAnswer::EvaluationError
+                                             : ConditionAnswer::Unknown;
+}
+
+bool Ondrel::evaluateCondition(std::string_view conditionText, bool evaluate) {
+  bool value = false;
+  switch (knownConditionValue(conditionText, evaluate, value)) {
+    case ConditionAnswer::Known:
+      return value;
+    case ConditionAnswer::EvaluationError:
       // The machine holds haxe's message, exactly as the tree path would find it; a deep
       // condition makes no tree for it.
-      if (!evaluate) return false;
       throw ConditionalExpressionException(
-          *this, conditionText,
-          std::make_exception_ptr(zorvik::Error(workspace.machine.evaluationError())));
-    }
+          *this, std::string(conditionText),
+          std::make_exception_ptr(zorvik::Error(conditionWorkspace().machine.evaluationError())));
+    case ConditionAnswer::Unknown:
+      break;
   }
-  return evaluateConditionByTree(conditionText, evaluate);  // for the parser's message
+  return evaluateConditionByTree(std::string(conditionText), evaluate);  // for the message
 }
 
 bool Ondrel::evaluateConditionByTree(const std::string& conditionText, bool evaluate) {

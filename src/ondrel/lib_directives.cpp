@@ -19,8 +19,8 @@ namespace {
 enum class Directive { None, If, Elseif, Else, End, Error, Line };
 
 // The directive a word names, decided by its length and one compare.
-Directive directiveOf(const std::string& word) {
-  auto is = [&word](const char* name) { return word.compare(0, word.size(), name) == 0; };
+Directive directiveOf(std::string_view word) {
+  auto is = [word](std::string_view name) { return word == name; };
   switch (word.size()) {
     case 3: return is("#if") ? Directive::If : Directive::None;
     case 4: return is("#end") ? Directive::End : Directive::None;
@@ -59,28 +59,24 @@ void Ondrel::handlePreprocessorDirective(char c) {
   handleDirective(directiveText);
 }
 
-void Ondrel::handleDirective(const std::string& word) {
+void Ondrel::handleDirective(std::string_view word) {
   Directive directive = directiveOf(word);
   if (directive == Directive::If || directive == Directive::Elseif) {
     if (directive == Directive::Elseif) {
-      if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
-      if (ifStack.back().inElse) throw NoMatchingIfException(*this, word, true);
+      if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
+      if (ifStack.back().inElse) throw NoMatchingIfException(*this, std::string(word), true);
     }
     readingElseif_ = directive == Directive::Elseif;
     state = State::ConditionStart;
     directiveText.clear();
   } else if (directive == Directive::Else) {
-    if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
-    IfState& block = ifStack.back();
-    if (block.inElse) throw NoMatchingIfException(*this, word, true);
-    block.inElse = true;
-    setSelected(block, !block.branchTaken);
-    block.branchTaken = true;
+    if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
+    if (ifStack.back().inElse) throw NoMatchingIfException(*this, std::string(word), true);
+    applyElse();
     state = State::HaxeSource;
   } else if (directive == Directive::End) {
-    if (noBlockInScope()) throw NoMatchingIfException(*this, word, false);
-    if (!ifStack.back().selected) --unselectedBlocks;
-    ifStack.pop_back();
+    if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
+    applyEnd();
     state = State::HaxeSource;
   } else if (directive == Directive::Error) {
     // Only an #error that stands in selected text stops the run, with its message.
@@ -96,6 +92,18 @@ void Ondrel::handleDirective(const std::string& word) {
     throw InternalPreprocessException(*this,
                                       zorvik::format("Unexpected directive '{}'", word));
   }
+}
+
+void Ondrel::applyElse() {
+  IfState& block = ifStack.back();
+  block.inElse = true;
+  setSelected(block, !block.branchTaken);
+  block.branchTaken = true;
+}
+
+void Ondrel::applyEnd() {
+  if (!ifStack.back().selected) --unselectedBlocks;
+  ifStack.pop_back();
 }
 
 // note [condition text]
@@ -164,10 +172,14 @@ void Ondrel::handleConditionStart(char c) {
         *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format(
                                  "Unexpected '{}'", zorvik::escapeControls(junk)))));
   }
-  bareToken_ = c == '0'      ? BareToken::Zero
-               : isDigit(u)  ? BareToken::Integer
-               : c == '.'    ? BareToken::LeadingFraction
-                             : BareToken::Name;
+  bareToken_ = startBareToken(c);
+}
+
+Ondrel::BareToken Ondrel::startBareToken(char c) {
+  return c == '0'                                   ? BareToken::Zero
+         : isDigit(static_cast<unsigned char>(c)) ? BareToken::Integer
+         : c == '.'                                 ? BareToken::LeadingFraction
+                                                    : BareToken::Name;
 }
 
 // note [bare conditions]
@@ -178,36 +190,40 @@ void Ondrel::handleConditionStart(char c) {
 // is read as haxe reads it: no leading zero ("#if 010" tests 0), a lowercase 0x, and a dot
 // that is no fraction, before a name or another dot, ends it ("#if 1.e" tests 1). Any other
 // first byte ('-', '$', ')') begins no condition: an error at once.
-bool Ondrel::continuesBareToken(char ch) {
-  const int c = static_cast<unsigned char>(ch);
-  const int next = peekAhead(1);
-  // An exponent at `at`: [eE] [+-]? digit.
-  auto exponentAt = [this](size_t at) {
-    int e = peekAhead(at), sign = peekAhead(at + 1);
-    return (e == 'e' || e == 'E') &&
-           (isDigit(sign) || ((sign == '+' || sign == '-') && isDigit(peekAhead(at + 2))));
+bool Ondrel::continuesBareToken(BareToken& token, const char* at, const char* heldEnd) {
+  // The byte `n` after `at` as 0..255, or -1 when the input ends before it.
+  auto peekAhead = [at, heldEnd](size_t n) {
+    return heldEnd - at > static_cast<std::ptrdiff_t>(n) ? static_cast<unsigned char>(at[n]) : -1;
   };
-  switch (bareToken_) {
+  const int c = static_cast<unsigned char>(*at);
+  const int next = peekAhead(1);
+  // An exponent `offset` bytes after `at`: [eE] [+-]? digit.
+  auto exponentAt = [&peekAhead](size_t offset) {
+    int e = peekAhead(offset), sign = peekAhead(offset + 1);
+    return (e == 'e' || e == 'E') &&
+           (isDigit(sign) || ((sign == '+' || sign == '-') && isDigit(peekAhead(offset + 2))));
+  };
+  switch (token) {
     case BareToken::Name:
       return continuesName(c) || (c == '.' && startsName(next));
     case BareToken::Zero:
     case BareToken::Integer:
-      if (bareToken_ == BareToken::Zero && c == 'x' && isHexDigit(next)) {
-        bareToken_ = BareToken::Hex;
+      if (token == BareToken::Zero && c == 'x' && isHexDigit(next)) {
+        token = BareToken::Hex;
         return true;
       }
-      if (bareToken_ == BareToken::Integer && isDigit(c)) return true;
+      if (token == BareToken::Integer && isDigit(c)) return true;
       if (c == '.') {
-        if (isDigit(next)) return bareToken_ = BareToken::Fraction, true;
-        if (exponentAt(1)) return bareToken_ = BareToken::Fraction, true;
+        if (isDigit(next)) return token = BareToken::Fraction, true;
+        if (exponentAt(1)) return token = BareToken::Fraction, true;
         if (next == '.' || startsName(next)) return false;  // 1...5, 1.b: the number is 1
-        return bareToken_ = BareToken::Done, true;           // "1."
+        return token = BareToken::Done, true;           // "1."
       }
-      if (exponentAt(0)) return bareToken_ = BareToken::Exponent, true;
+      if (exponentAt(0)) return token = BareToken::Exponent, true;
       return false;
     case BareToken::Fraction:
       if (isDigit(c)) return true;
-      if (exponentAt(0)) return bareToken_ = BareToken::Exponent, true;
+      if (exponentAt(0)) return token = BareToken::Exponent, true;
       return false;
     case BareToken::LeadingFraction:
       return isDigit(c);  // .5 takes no exponent
@@ -215,7 +231,7 @@ bool Ondrel::continuesBareToken(char ch) {
       return isHexDigit(c);
     case BareToken::Exponent:  // after the e
       if (c == '+' || c == '-') return true;
-      return bareToken_ = BareToken::ExponentDigits, isDigit(c);
+      return token = BareToken::ExponentDigits, isDigit(c);
     case BareToken::ExponentDigits:
       return isDigit(c);
     case BareToken::Done:
@@ -225,7 +241,7 @@ bool Ondrel::continuesBareToken(char ch) {
 }
 
 void Ondrel::handleConditionIdentifier(char c) {
-  if (continuesBareToken(c)) {
+  if (continuesBareToken(bareToken_, cur_, heldEnd_)) {
     directiveText += c;
     return put(' ');
   }
@@ -282,6 +298,114 @@ void Ondrel::handleConditionBlockComment(char c) {
 void Ondrel::handleConditionLineComment(char c) {
   putConditionByte(c);
   if (c == '\n' || c == '\r') leaveConditionConstruct();
+}
+
+// note [directives in place]
+// Byte by byte, a directive costs its states' handlers at every byte and its word and
+// condition copied into directiveText. Most directives lie whole in the reader's window, so
+// the run loop hands each '#' of source text to readDirectiveInPlace first, which reads the
+// word and the condition where they stand, as views, and does what the handlers would have
+// done at their last byte: the block stack changed, the bytes put as blanks (whitespace
+// inside and around a condition kept), the scanner back in source text with nothing to
+// look back at. It takes only what it can decide without an error and without leaving the
+// stretch: #if, #elseif, #else and #end whose checks pass, and conditions without strings
+// of code, comments or anything else the handlers would have to judge (see
+// conditionEndInPlace), whose value is known (note [remembered conditions] in
+// lib_condition.cpp). Everything else (#error, #line, a word or condition that runs past the
+// stretch, the text where a "#!" line may stand, any error) it leaves as it found it, and
+// the handlers read it byte by byte, with every message and position as before.
+
+// The end of the condition that begins at `from`, read as the condition states would read
+// it, when it lies whole before `end` and holds only what is decided here: prefix
+// operators and blanks, then a parenthesised condition whose strings hold no '$' and which
+// has no '/', or a bare name or number; null for anything else.
+const char* Ondrel::conditionEndInPlace(const char* from, const char* end) const {
+  const char* q = from;
+  for (;; ++q) {
+    if (q >= end) return nullptr;
+    const char c = *q;
+    if (isWhitespace(c) || c == '!' || c == '~') continue;
+    if (c != '+' && c != '-') break;
+    if (q + 1 >= end || q[1] != c) return nullptr;  // only ++ and -- go before a condition
+    ++q;
+  }
+  const char first = *q;
+  if (first == '(') {
+    int64_t depth = 1;
+    for (++q; q < end; ++q) {
+      switch (*q) {
+        case '(': ++depth; break;
+        case ')':
+          if (--depth == 0) return q + 1;
+          break;
+        case '"':
+        case '\'':
+          for (const char quote = *q++;; ++q) {
+            if (q >= end) return nullptr;
+            if (*q == '\\') {
+              if (++q >= end) return nullptr;
+            } else if (*q == quote) {
+              break;
+            } else if (*q == '$' && quote == '\'') {
+              return nullptr;  // may open code
+            }
+          }
+          break;
+        case '/': return nullptr;  // may open a comment
+        default: break;
+      }
+    }
+    return nullptr;
+  }
+  const int u = static_cast<unsigned char>(first);
+  if (!startsName(u) && !isDigit(u) && first != '.') return nullptr;
+  BareToken token = startBareToken(first);
+  for (++q; q < end; ++q) {
+    if (!continuesBareToken(token, q, heldEnd_)) return q;
+  }
+  return nullptr;
+}
+
+// Returns where the run loop goes on, or null when the handlers are to read the directive.
+char* Ondrel::readDirectiveInPlace(char* at, char* end) {
+  if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
+  char* wordEnd = at + 2;  // the byte after '#' always joins the word
+  while (wordEnd < heldEnd_ && isWordChar(*wordEnd)) ++wordEnd;
+  if (wordEnd > end) return nullptr;
+  const std::string_view word(at, static_cast<size_t>(wordEnd - at));
+  const Directive directive = directiveOf(word);
+  char* resume = wordEnd;
+  switch (directive) {
+    case Directive::Else:
+      if (noBlockInScope() || ifStack.back().inElse) return nullptr;
+      applyElse();
+      break;
+    case Directive::End:
+      if (noBlockInScope()) return nullptr;
+      applyEnd();
+      break;
+    case Directive::If:
+    case Directive::Elseif: {
+      const bool elseif = directive == Directive::Elseif;
+      if (elseif && (noBlockInScope() || ifStack.back().inElse)) return nullptr;
+      const char* conditionEnd = conditionEndInPlace(wordEnd, end);
+      if (conditionEnd == nullptr) return nullptr;
+      bool value = false;
+      const std::string_view condition(wordEnd, static_cast<size_t>(conditionEnd - wordEnd));
+      if (knownConditionValue(condition, conditionEvaluated(elseif), value) !=
+          ConditionAnswer::Known) {
+        return nullptr;
+      }
+      applyCondition(elseif, value);
+      resume = wordEnd + condition.size();
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  blankRun(at, resume, heldEnd_);  // the word has no whitespace
+  sourcePrev_ = 0;
+  return resume;
 }
 
 // note [error and line]

@@ -184,6 +184,12 @@ void Ondrel::runStretch(char* p, char* end) {
         char after = p + 1 < end ? p[1] : '\0';
         switch (state) {
           case State::HaxeSource:
+            if (c == '#') {  // note [directives in place] in lib_directives.cpp
+              char* resume = readDirectiveInPlace(p, end);
+              if (resume == nullptr) break;
+              p = resume;
+              continue;
+            }
             if (c == '"' || c == '\'') {
               state = c == '"' ? State::DoubleQuote : State::SingleQuote;
               escapePending_ = false;

@@ -188,4 +188,44 @@ TEST_F(RunLoop, PositionsAfterRunsLongerThanARead) {
   }
 }
 
+// Directives read where they stand in the window (note [directives in place]) against byte
+// at a time: each directive and condition form, what it may not take (errors, #error, #line,
+// strings with code, comments), at every offset around the reader's refills, so that some
+// cross the end of a stretch.
+TEST_F(RunLoop, DirectivesReadInPlaceMatchByteAtATime) {
+  const char* const texts[] = {
+      "#if A x #end", "#if !A x #else y #end", "#if (A && !B) x #elseif B y #else z #end",
+      // An #elseif after a taken branch, one evaluated, one inside an unselected block.
+      "#if A x #elseif (v >= 4) y #end", "#if B x #elseif (v >= 4) y #end",
+      "#if B #if A x #elseif A y #end #end", "#if (A)\n#elseif (A)\n#end",
+      // Strings, escapes and what may open code or a comment.
+      "#if (s == \"js\") x #end", "#if (s == 'js') x #end", "#if (s == 'j$s') x #end",
+      "#if (s == '${s}') x #end", "#if (s == \"j\\\"s\") x #end", "#if (\"(\" == s) x #end",
+      "#if (A /* ) */) x #end", "#if (A // )\n) x #end", "#if /* c */ A x #end", "#if 'x' x #end",
+      "#if (A / 2) x #end", "#if ((A) || (B && (C))) x #end", "#if (A)(B) x #end",
+      // Prefix operators and bare tokens with each ending.
+      "#if ++A x #end", "#if --A x #end", "#if +A x #end", "#if -A x #end", "#if !~A x #end",
+      "#if 1.5e3 x #end", "#if 0x1F x #end", "#if 010 x #end", "#if 1.b x #end", "#if 1...2 #end",
+      "#if .5 x #end", "#if A.b.c x #end", "#if A.1 x #end", "#if A#end", "#if A#else x#end",
+      "#if A\xc3\xa9 x #end", "#if \xc3\xa9 x #end", "#if\tA\r\nx\r\n#end",
+      // Errors, and what ends the input too early.
+      "#if (A", "#if A", "#if", "#if ", "#end", "#else", "#elseif A", "#if A #else #else #end",
+      "#if A #else x #elseif B #end", "#ifA #end", "# if A #end", "#if (v > 'x') x #end",
+      "#if (1 +) x #end", "#if (A) x #end #end", "#if B #if (v > 'x') #end #end",
+      // Directives the handlers read.
+      "#line 5\n#x", "#if B #line 5 #end", "#error \"m\"", "#if B #error #end", "#!x\n#if A x #end",
+      "x = '${ #if A 1 #else 2 #end }';",
+      // The value remembered for a text, and errors after it in texts like it.
+      "#if (v >= 4) a #end #if (v >= 4) b #end #if B #if (v >= 4) c #end #end",
+      "#if (v >= 4) a #end #if (v >= 'a') b #end", "#if (s > 1) #end",
+      "#if B #if (s > 1) #end #end #if (s > 1) #end",
+  };
+  const Defines defines = {"A", "v=4.205", "s=js"};
+  for (const char* text : texts) {
+    for (size_t at = 0; at < 24; ++at) {
+      expectSameEverywhere(std::string(at, ' ') + text + " " + text, defines);
+    }
+  }
+}
+
 }  // namespace ondrel

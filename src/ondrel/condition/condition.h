@@ -3,6 +3,7 @@
 // shared read-only by every thread, and the tokeniser, parser and stacks that each thread
 // keeps for its own conditions.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct ConditionEngine {
   std::unique_ptr<ConditionRules> rules;                      // rule index → operation
   std::unique_ptr<ConditionTokenizer> tokenizer;              // null when not usable
   std::unique_ptr<FastConditionPath> fastPath;                // null when not usable
+  uint64_t generation = 0;  // counts the engines installed: what was found with an earlier
+                            // one does not hold for this one
 };
 ConditionEngine& conditionEngine();
 

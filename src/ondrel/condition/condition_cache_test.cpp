@@ -1,0 +1,69 @@
+#include "ondrel/condition/condition_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ondrel/lib.h"
+#include "ondrel/test_grammar.h"
+
+namespace ondrel {
+
+using Value = ConditionCache::Value;
+
+// Texts that differ in one byte, in their length or only past eight bytes are told apart,
+// through every doubling of the table.
+TEST(ConditionCache, KeepsEveryTextUpToItsLimit) {
+  ConditionCache cache;
+  EXPECT_EQ(cache.find(" A"), Value::Unknown);
+  const size_t count = ConditionCache::kMaxSlots / 2 - 1;
+  auto textOf = [](size_t i) { return " (target.name == \"js" + std::to_string(i) + "\")"; };
+  for (size_t i = 0; i < count; ++i) cache.remember(textOf(i), i % 3 == 0);
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(cache.find(textOf(i)), i % 3 == 0 ? Value::True : Value::False) << i;
+  }
+  EXPECT_EQ(cache.find(" (target.name == \"js\")"), Value::Unknown);
+  EXPECT_EQ(cache.find(textOf(1) + " "), Value::Unknown);
+  EXPECT_EQ(cache.find(textOf(1).substr(1)), Value::Unknown);
+
+  const std::string longest(ConditionCache::kMaxText, 'a');
+  cache.remember(longest, true);
+  cache.remember(longest + "a", true);
+  EXPECT_EQ(cache.find(longest), Value::True);
+  EXPECT_EQ(cache.find(longest + "a"), Value::Unknown);
+  // Half full at its largest, it starts over rather than grow: the newest text is kept.
+  cache.remember(" B", false);
+  EXPECT_EQ(cache.find(" B"), Value::False);
+  EXPECT_EQ(cache.find(longest), Value::Unknown);
+  EXPECT_EQ(cache.find(textOf(0)), Value::Unknown);
+  cache.reset(7);
+  EXPECT_EQ(cache.find(" B"), Value::Unknown);
+  EXPECT_TRUE(cache.matches(7));
+}
+
+// A million distinct texts: each is found while it is kept, and the table never grows past
+// its limit (it starts over instead).
+TEST(ConditionCache, AMillionDistinctTexts) {
+  ConditionCache cache;
+  for (size_t i = 0; i < 1000000; ++i) {
+    std::string text = " (v == " + std::to_string(i) + ")";
+    cache.remember(text, true);
+    ASSERT_EQ(cache.find(text), Value::True) << i;
+  }
+}
+
+// What the program remembers holds for the defines it was found with: after a change of
+// the defines and indexDefines(), the same text is evaluated again.
+TEST(ConditionCache, ForgottenWhenTheDefinesChange) {
+  useTestGrammar();
+  Ondrel processor;
+  processor.defines = {"A"};
+  processor.indexDefines();
+  EXPECT_TRUE(processor.evaluateCondition(" (A && !B)"));
+  EXPECT_TRUE(processor.evaluateCondition(" (A && !B)"));
+  processor.defines = {"A", "B"};
+  processor.indexDefines();
+  EXPECT_FALSE(processor.evaluateCondition(" (A && !B)"));
+}
+
+}  // namespace ondrel
