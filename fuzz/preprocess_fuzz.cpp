@@ -47,8 +47,8 @@ std::string outcome(const std::string& input, const std::vector<std::string>& de
 
 void checkFastPathAgrees(const std::string& input, const std::vector<std::string>& defines) {
   std::string slow = outcome(input, defines, false, ondrel::ScanLevel::Scalar);
-  for (auto level : {ondrel::ScanLevel::Avx2, ondrel::ScanLevel::Sse2, ondrel::ScanLevel::Scalar}) {
-    if (!ondrel::scanLevelAvailable(level)) continue;
+  static const std::vector<ondrel::ScanLevel> levels = ondrel::availableScanLevels();
+  for (ondrel::ScanLevel level : levels) {
     if (outcome(input, defines, true, level) != slow) {
       std::fprintf(stderr, "the fast path at scan level %d differs from byte-at-a-time processing\n",
                    static_cast<int>(level));

@@ -66,20 +66,11 @@ Outcome runStream(const std::string& text, const Defines& defines, bool plainRun
   return o;
 }
 
-// The run loop's forms this processor runs (note [scan levels]).
-std::vector<ScanLevel> levelsHere() {
-  std::vector<ScanLevel> levels;
-  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
-    if (scanLevelAvailable(level)) levels.push_back(level);
-  }
-  return levels;
-}
-
 // Checks every form against byte-at-a-time processing of the text in memory: the text
 // form at every scan level, the stream forms at the one in use. The text form's output
 // after an error is what the run had put so far and is not compared.
 void expectSameEverywhere(const std::string& text, const Defines& defines) {
-  static const std::vector<ScanLevel> levels = levelsHere();
+  static const std::vector<ScanLevel> levels = availableScanLevels();
   Outcome slow = runStream(text, defines, false, 1 << 20);
   for (ScanLevel level : levels) {
     Outcome fastText = runText(text, defines, true, level);

@@ -274,6 +274,14 @@ const ScanKernels& kActive = scanKernels(kActiveLevel);
 
 ScanLevel activeScanLevel() { return kActiveLevel; }
 
+std::vector<ScanLevel> availableScanLevels() {
+  std::vector<ScanLevel> levels;
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
+    if (scanLevelAvailable(level)) levels.push_back(level);
+  }
+  return levels;
+}
+
 void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, room); }
 LineBreaks countLineBreaks(const char* p, const char* end, int next) {
   return kActive.countLineBreaks(p, end, next);

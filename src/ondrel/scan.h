@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // AVX2 twins of the whole-stretch scans and of the run loop, compiled with target attributes
 // and used where the processor has AVX2 (scan_avx2.cpp, run_loop.inc).
@@ -57,5 +58,7 @@ enum class ScanLevel { Scalar, Sse2, Avx2 };
 bool scanLevelAvailable(ScanLevel level);
 /// The level the program uses: the highest available one, picked at start-up.
 ScanLevel activeScanLevel();
+/// The available levels, the highest first; the last is the byte-by-byte one (for tests).
+std::vector<ScanLevel> availableScanLevels();
 
 }  // namespace ondrel

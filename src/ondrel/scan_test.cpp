@@ -76,15 +76,6 @@ std::vector<std::string> sampleTexts() {
 
 }  // namespace
 
-// The levels this processor runs, the highest first; the last is the byte-by-byte one.
-std::vector<ScanLevel> levelsHere() {
-  std::vector<ScanLevel> levels;
-  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
-    if (scanLevelAvailable(level)) levels.push_back(level);
-  }
-  return levels;
-}
-
 const char* levelName(ScanLevel level) {
   return level == ScanLevel::Avx2 ? "AVX2" : level == ScanLevel::Sse2 ? "SSE2" : "scalar";
 }
@@ -110,7 +101,7 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         }
 #endif
       }
-      for (ScanLevel level : levelsHere()) {
+      for (ScanLevel level : availableScanLevels()) {
         const ScanKernels& scan = scanKernels(level);
         const char* name = levelName(level);
         for (int next : {-1, int{'\n'}, int{'x'}}) {
@@ -133,13 +124,13 @@ TEST(Scan, VectorAndScalarPathsAgree) {
 
 // The program uses the highest level the processor runs.
 TEST(Scan, TheHighestLevelIsPicked) {
-  EXPECT_EQ(activeScanLevel(), levelsHere().front()) << levelName(activeScanLevel());
+  EXPECT_EQ(activeScanLevel(), availableScanLevels().front()) << levelName(activeScanLevel());
 }
 
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  for (ScanLevel level : levelsHere()) {
+  for (ScanLevel level : availableScanLevels()) {
     auto blankRun = scanKernels(level).blankRun;
     for (const std::string& sample : sampleTexts()) {
       for (const std::string& text : {sample, all + sample}) {
