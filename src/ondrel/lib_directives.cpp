@@ -404,11 +404,25 @@ const char* Ondrel::parenthesizedEnd(const char* q, const char* end) {
 // Returns where the run loop goes on, or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
   if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
-  char* wordEnd = at + 2;  // the byte after '#' always joins the word
-  while (wordEnd < heldEnd_ && isWordChar(*wordEnd)) ++wordEnd;
-  if (wordEnd > end) return nullptr;
-  const std::string_view word(at, static_cast<size_t>(wordEnd - at));
-  const Directive directive = directiveOf(word);
+  // The four words taken here, told apart by their first bytes; the word ends at the first
+  // byte that cannot continue it, which the window holds when eight bytes follow the '#'.
+  if (heldEnd_ - at < 8) return nullptr;
+  Directive directive;
+  char* wordEnd;
+  if (std::memcmp(at, "#if", 3) == 0) {
+    directive = Directive::If;
+    wordEnd = at + 3;
+  } else if (std::memcmp(at, "#end", 4) == 0) {
+    directive = Directive::End;
+    wordEnd = at + 4;
+  } else if (std::memcmp(at, "#else", 5) == 0) {
+    const bool elseif = std::memcmp(at + 5, "if", 2) == 0;
+    directive = elseif ? Directive::Elseif : Directive::Else;
+    wordEnd = at + (elseif ? 7 : 5);
+  } else {
+    return nullptr;
+  }
+  if (isWordChar(*wordEnd) || wordEnd > end) return nullptr;
   char* resume = wordEnd;
   switch (directive) {
     case Directive::Else:
