@@ -88,16 +88,59 @@ TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteThatKeepsTheOldOutput) {
   // A full disk as a test can make it: the shell limits file sizes to 1 KB. The limit's
   // signal kills a program that does not ignore it, so it must not matter whether the
   // shell ignored it first.
-  writeFile(path("a.hx"), std::string(300000, 'x'));
-  for (const char* trap : {"trap '' XFSZ;", ""}) {
-    writeFile(path("out.hx"), "old content");
-    int code = runShell(std::string("ulimit -f 1; ") + trap + " exec '" + kBinary +
-                            "' a.hx /o:out.hx > report", dir);
-    EXPECT_EQ(code, 1) << trap;
-    EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
-    EXPECT_EQ(readFile(path("out.hx")), "old content");
-    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+  // The larger limit fails a write of the writer thread, after the first blocks.
+  struct Case {
+    size_t size;
+    const char* limit;
+  };
+  for (Case c : {Case{300000, "1"}, Case{3 << 20, "1024"}}) {
+    writeFile(path("a.hx"), std::string(c.size, 'x'));
+    for (const char* trap : {"trap '' XFSZ;", ""}) {
+      writeFile(path("out.hx"), "old content");
+      int code = runShell(std::string("ulimit -f ") + c.limit + "; " + trap + " exec '" +
+                              kBinary + "' a.hx /o:out.hx > report", dir);
+      EXPECT_EQ(code, 1) << trap;
+      EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
+      EXPECT_EQ(readFile(path("out.hx")), "old content");
+      EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "out.hx", "report"}));
+    }
   }
+}
+
+// Outputs of many blocks, which are written on a thread of their own, to every kind of
+// destination; and one whose input fails at its end.
+TEST_F(OndrelOutputs, LongOutputsReachEveryDestinationWhole) {
+  std::string text, expected;
+  for (int i = 0; i < 40000; ++i) {
+    text += "#if A\nkept " + std::to_string(i) + "\n#else\ngone\n#end\n";
+    expected += "     \nkept " + std::to_string(i) + "\n     \n    \n    \n";
+  }
+  writeFile(path("a.hx"), text);
+  EXPECT_EQ(run({"a.hx", "/o:new.hx", "/d:A"}).exitCode, 0);
+  EXPECT_EQ(readFile(path("new.hx")), expected);
+
+  std::string changed = expected;  // the same size: compared block by block up to there
+  changed[500000] = '!';
+  writeFile(path("old.hx"), changed);
+  EXPECT_EQ(run({"a.hx", "/o:old.hx", "/d:A"}).exitCode, 0);
+  EXPECT_EQ(readFile(path("old.hx")), expected);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path("old.hx").c_str(), &before), 0);
+  EXPECT_EQ(run({"a.hx", "/o:old.hx", "/d:A"}).exitCode, 0);  // the same bytes: left alone
+  ASSERT_EQ(::stat(path("old.hx").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  writeFile(path("f.log"), "earlier\n");
+  EXPECT_EQ(runShell("'" + kBinary + "' a.hx /o:/dev/stdout /d:A >> f.log", dir), 0);
+  EXPECT_EQ(runShell("'" + kBinary + "' a.hx /so /d:A >> f.log", dir), 0);
+  EXPECT_EQ(readFile(path("f.log")), "earlier\n" + expected + expected);
+
+  writeFile(path("a.hx"), text + "#if A\n");
+  RunResult r = run({"a.hx", "/o:old.hx", "/d:A"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "a.hx:200002: character 1 : Unterminated '#if'\n");
+  EXPECT_EQ(readFile(path("old.hx")), expected);
+  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "f.log", "new.hx", "old.hx"}));
 }
 
 TEST_F(OndrelOutputs, AStandardStreamNamedAsTheOutputIsWrittenWhereItStands) {

@@ -10,6 +10,7 @@
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/tree.h"
+#include "ondrel/write_behind.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
@@ -20,6 +21,9 @@ namespace ondrel {
 namespace {
 
 constexpr int kStandardOutputFd = 1;
+// Outputs this long have their space set aside at once; for shorter ones the extra call
+// costs more than it saves.
+constexpr uint64_t kReserveFrom = 2 * kStreamBufferSize;
 
 // True when standard output is the input file (`>> in.hx`): no report may go there either.
 bool standardOutputIsInput(const std::string& inFile) {
@@ -50,18 +54,34 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   } else {
     // An existing file is compared with the output as it is made and left alone when equal;
     // one written in place (a device, the file behind a standard stream) takes the bytes.
+    // Every output byte stands for one input byte: a new file of more than a few blocks has
+    // its space set aside when it is created.
+    int64_t inputSize = regularFileSize(inputFd);
+    auto create = [&outFile, inputFd, inputSize] {
+      auto created = std::make_unique<OutputFile>(outFile, inputFd);
+      if (inputSize >= static_cast<int64_t>(kReserveFrom)) created->reserve(static_cast<uint64_t>(inputSize));
+      return created;
+    };
     uint64_t existingSize = 0;
     std::unique_ptr<FdInputStream> existing;
     if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
     if (existing) {
-      compared = std::make_unique<ComparingOutput>(
-          outFile, std::move(existing), existingSize, regularFileSize(inputFd),
-          [&outFile, inputFd] { return std::make_unique<OutputFile>(outFile, inputFd); });
+      compared = std::make_unique<ComparingOutput>(outFile, std::move(existing), existingSize,
+                                                   inputSize, create);
       processor.setOutputStream(compared.get());
     } else {
-      file = std::make_unique<OutputFile>(outFile, inputFd);
+      file = create();
       processor.setOutputStream(file.get());
     }
+  }
+  // A file takes its blocks on a thread of its own (note [writing behind]); a device, a
+  // pipe or a terminal as before. Declared after the outputs, so that it has stopped
+  // writing before they are closed or removed.
+  std::unique_ptr<WriteBehind> behind;
+  if (compared || platform::descriptorKind(processor.output->descriptor()) == platform::PathKind::Regular) {
+    behind = std::make_unique<WriteBehind>(*processor.output);
+    processor.setOutputStream(behind.get());
+    processor.buffer.rotateWindows(behind.get());
   }
   std::unique_ptr<HashingOutputStream> hashing;
   if (hash != nullptr) {
@@ -70,7 +90,14 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   }
   processor.prepareStreams();
   processor.useDefines(defines);
-  processor.preprocess(true);
+  try {
+    processor.preprocess(true);
+  } catch (...) {
+    // A block written before the error that failed is what a direct write would have
+    // reported first.
+    if (behind) behind->drain();
+    throw;
+  }
   processor.flushOutput();
   if (hashing) *hash = hashing->hash();
   // On any error before this, the destructors remove the temporary file.

@@ -33,6 +33,8 @@ class OutputStream {
   /// Flushes nothing; releases the underlying file, throwing zorvik::IoError on failure.
   virtual void close() {}
   virtual const std::string& name() const = 0;
+  /// The file descriptor written in the end, or -1 for a stream of another kind.
+  virtual int descriptor() const { return -1; }
 };
 
 /// A file descriptor read directly; owns the descriptor when `owned`.
@@ -65,6 +67,7 @@ class FdOutputStream final : public OutputStream {
   void write(const char* src, size_t n) override;
   void close() override;
   const std::string& name() const override { return name_; }
+  int descriptor() const override { return fd_; }
 
  private:
   int fd_;

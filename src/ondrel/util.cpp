@@ -16,6 +16,8 @@ constexpr size_t kReadBlock = kStreamBufferSize;
 void ReadAdjacentBuffer::clear() {
   inStream_ = nullptr;
   window_.clear();
+  data_ = nullptr;
+  capacity_ = 0;
   cur_ = end_ = 0;
   maxNext_ = maxPrev_ = 0;
   refillMark_ = 0;
@@ -37,7 +39,8 @@ void ReadAdjacentBuffer::load(InputStream* inStream, int32_t maxNext, int32_t ma
 void ReadAdjacentBuffer::load(std::string source) {
   clear();
   window_ = std::move(source);
-  end_ = window_.size();
+  data_ = &window_[0];
+  capacity_ = end_ = window_.size();
   maxNext_ = maxPrev_ = kUnlimited;
   streamEnded_ = true;
   updateRefillMark();
@@ -59,17 +62,23 @@ void ReadAdjacentBuffer::refill() {
   size_t current = end_ == 0 ? 0 : cur_ + 1;
   // Keep its look-behind.
   size_t keepFrom = current > maxPrev_ ? current - maxPrev_ : 0;
-  if (keepFrom > 0) {
-    std::memmove(&window_[0], window_.data() + keepFrom, end_ - keepFrom);
-    end_ -= keepFrom;
-    cur_ -= keepFrom;
-    current -= keepFrom;
+  if (windowSource_ != nullptr) {
+    moveToNextWindow(keepFrom);
+  } else if (keepFrom > 0) {
+    std::memmove(data_, data_ + keepFrom, end_ - keepFrom);
   }
+  end_ -= keepFrom;
+  cur_ -= keepFrom;
+  current -= keepFrom;
   // See note [whole blocks]. A pipe may deliver less per read, hence the loop.
   size_t wanted = current + kReadBlock + maxNext_;
-  if (window_.size() < wanted) window_.resize(wanted);
+  if (capacity_ < wanted) {
+    window_.resize(wanted);
+    data_ = &window_[0];
+    capacity_ = wanted;
+  }
   while (end_ < wanted) {
-    size_t got = inStream_->read(&window_[end_], wanted - end_);
+    size_t got = inStream_->read(data_ + end_, wanted - end_);
     if (got == 0) {
       streamEnded_ = true;
       break;
@@ -77,6 +86,16 @@ void ReadAdjacentBuffer::refill() {
     end_ += got;
   }
   updateRefillMark();
+}
+
+// Every window from the source has room for the most a refill keeps and reads: the
+// look-behind, a block and the look-ahead.
+void ReadAdjacentBuffer::moveToNextWindow(size_t keepFrom) {
+  size_t size = maxPrev_ + kReadBlock + maxNext_;
+  char* next = windowSource_->nextWindow(size);
+  if (end_ > keepFrom) std::memcpy(next, data_ + keepFrom, end_ - keepFrom);
+  data_ = next;
+  capacity_ = size;
 }
 
 // note [whole blocks]
@@ -91,12 +110,12 @@ void ReadAdjacentBuffer::refill() {
 std::string ReadAdjacentBuffer::next() const {
   if (end_ == 0 || cur_ + 1 >= end_) return std::string();
   size_t count = std::min(maxNext_, end_ - cur_ - 1);
-  return window_.substr(cur_ + 1, count);
+  return std::string(data_ + cur_ + 1, count);
 }
 
 std::string ReadAdjacentBuffer::prev() const {
   size_t count = std::min(maxPrev_, cur_);
-  return window_.substr(cur_ - count, count);
+  return std::string(data_ + cur_ - count, count);
 }
 
 }  // namespace ondrel

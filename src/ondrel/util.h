@@ -11,6 +11,16 @@
 
 namespace ondrel {
 
+/// Memory for the reader's window, handed out in turn (note [window rotation]).
+class WindowSource {
+ public:
+  virtual ~WindowSource() = default;
+  /// A window of `size` bytes for the reader's next refill, never the one handed out last,
+  /// which stays readable until the reader has copied what it keeps from it. The same `size`
+  /// is asked for every time. Throws what waiting for it may throw.
+  virtual char* nextWindow(size_t size) = 0;
+};
+
 /// Two forms: over a stream, with at most `maxNext` characters of look-ahead and `maxPrev`
 /// of look-behind visible; over a text in memory, with all of it visible.
 ///
@@ -23,6 +33,14 @@ namespace ondrel {
 /// The run loop takes the window a stretch at a time (aheadData(), up to the next refill),
 /// rewrites each byte into its output byte in place and writes the stretch out from there:
 /// input and output share the one buffer, and prev() then shows output bytes.
+///
+/// note [window rotation]
+/// With a WindowSource (rotateWindows()), each refill of the stream form moves to a fresh
+/// window instead of moving the kept bytes to the front of the same one: the look-behind and
+/// the look-ahead not yet passed (a few bytes) are copied over and the next block is read
+/// after them. The stretch written out from the window before stays where it is, so another
+/// thread can write it to the file while the run makes the next one; the source hands a
+/// window out again only once that write is done.
 class ReadAdjacentBuffer final {
  public:
   ReadAdjacentBuffer() = default;
@@ -37,9 +55,13 @@ class ReadAdjacentBuffer final {
   virtual void load(InputStream* inStream, int32_t maxNext, int32_t maxPrev);
   /// Starts over on `source`; an empty source is at its end at once.
   virtual void load(std::string source);
+  /// Takes the windows of the stream form from `source` from the next load() on (note
+  /// [window rotation]); null: the buffer's own window, as before. `source` must outlive the
+  /// loads that use it.
+  void rotateWindows(WindowSource* source) { windowSource_ = source; }
 
   /// The current character; after the end, the last one ('\0' for an empty input).
-  virtual char current() const { return cur_ < end_ ? window_[cur_] : '\0'; }
+  virtual char current() const { return cur_ < end_ ? data_[cur_] : '\0'; }
   virtual bool atEnd() const { return ended_; }
   /// Moves to the next character; returns atEnd(). Throws zorvik::IoError on a read error.
   virtual bool advance() {
@@ -66,10 +88,10 @@ class ReadAdjacentBuffer final {
   }
   /// Those characters, writable: the run loop turns them into its output in place (note
   /// [reader window]). Valid until the next advance() or consume().
-  char* aheadData() { return &window_[cur_]; }
+  char* aheadData() { return data_ + cur_; }
   /// One past the last byte held. The look-ahead of every character of aheadData() lies
   /// before it, as far as next() would show it.
-  const char* heldEnd() const { return window_.data() + end_; }
+  const char* heldEnd() const { return data_ + end_; }
   /// Moves the window out, for a caller that turned a whole text form into its output in
   /// place; the buffer is left at its end and empty.
   std::string takeWindow() {
@@ -86,22 +108,26 @@ class ReadAdjacentBuffer final {
 
   /// The first character of next() as 0..255, or -1 when next() is empty.
   int peekNext() const {
-    return cur_ + 1 < end_ && maxNext_ > 0 ? static_cast<unsigned char>(window_[cur_ + 1]) : -1;
+    return cur_ + 1 < end_ && maxNext_ > 0 ? static_cast<unsigned char>(data_[cur_ + 1]) : -1;
   }
   /// The last character of prev() as 0..255, or -1 when prev() is empty.
   int peekPrev() const {
-    return cur_ > 0 && maxPrev_ > 0 ? static_cast<unsigned char>(window_[cur_ - 1]) : -1;
+    return cur_ > 0 && maxPrev_ > 0 ? static_cast<unsigned char>(data_[cur_ - 1]) : -1;
   }
 
  private:
   void clear();
   void refill();  // see note [reader window]
   void updateRefillMark();
+  void moveToNextWindow(size_t keepFrom);  // see note [window rotation]
 
   InputStream* inStream_ = nullptr;
-  std::string window_;      // the bytes held: some look-behind, the current one, look-ahead
-  size_t cur_ = 0;          // index of the current character in window_
-  size_t end_ = 0;          // number of valid bytes in window_
+  WindowSource* windowSource_ = nullptr;  // where the stream form's windows come from, if not window_
+  std::string window_;      // the buffer's own window (the text form's text)
+  char* data_ = nullptr;    // the bytes held: some look-behind, the current one, look-ahead
+  size_t capacity_ = 0;     // bytes at data_
+  size_t cur_ = 0;          // index of the current character in data_
+  size_t end_ = 0;          // number of valid bytes at data_
   size_t maxNext_ = 0;      // look-ahead shown by next()
   size_t maxPrev_ = 0;      // look-behind kept and shown by prev()
   size_t refillMark_ = 0;   // refill once the next index reaches this

@@ -88,6 +88,54 @@ TEST(ReadAdjacentBuffer, StreamFormAcrossManyRefills) {
   EXPECT_EQ(seen, text);
 }
 
+// Hands out two windows in turn and spoils each one as it hands it out again: the reader
+// may rely on nothing but what it copied over.
+class SpoilingWindows final : public WindowSource {
+ public:
+  char* nextWindow(size_t size) override {
+    std::string& window = windows_[turn_++ % 2];
+    window.assign(size, '~');
+    return &window[0];
+  }
+  size_t turns() const { return turn_; }
+
+ private:
+  std::string windows_[2];
+  size_t turn_ = 0;
+};
+
+TEST(ReadAdjacentBuffer, RotatingWindowsShowTheSameText) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += static_cast<char>('a' + i % 26);
+  for (size_t chunk : {size_t{4093}, size_t{1} << 20}) {
+    SCOPED_TRACE(chunk);
+    TextInputStream in(text, chunk);
+    SpoilingWindows windows;
+    ReadAdjacentBuffer b;
+    b.rotateWindows(&windows);
+    b.load(&in, 16, 3);
+    size_t i = 0;
+    while (!b.atEnd()) {
+      ASSERT_EQ(b.current(), text[i]) << i;
+      ASSERT_EQ(b.prev(), text.substr(i < 3 ? 0 : i - 3, i < 3 ? i : 3)) << i;
+      ASSERT_EQ(b.next(), text.substr(i + 1, 16)) << i;
+      // Whole stretches as the run loop takes them, but for their last byte, which is
+      // passed by a single step across the refill.
+      size_t ahead = b.aheadSize();
+      if (ahead > 2) {
+        ASSERT_EQ(std::string(b.aheadData(), ahead), text.substr(i, ahead)) << i;
+        b.consume(ahead - 1);
+        i += ahead - 1;
+      } else {
+        b.advance();
+        ++i;
+      }
+    }
+    EXPECT_EQ(i, text.size());
+    EXPECT_GT(windows.turns(), 4u);
+  }
+}
+
 TEST(ReadAdjacentBuffer, EmptyInputHasNoCurrentCharacter) {
   TextInputStream in("");
   ReadAdjacentBuffer stream(&in, 16, 1);

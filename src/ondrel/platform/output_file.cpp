@@ -127,6 +127,10 @@ OutputFile::~OutputFile() { abandon(); }
 
 void OutputFile::write(const char* src, size_t n) { stream_->write(src, n); }
 
+void OutputFile::reserve(uint64_t size) noexcept {
+  if (unnamedFd_ >= 0 || !tempName_.empty()) platform::reserveSpace(stream_->descriptor(), size);
+}
+
 void OutputFile::commit() {
   if (unnamedFd_ >= 0) {
     // Linked while it is open, then closed; a link that fails leaves the name as it was.

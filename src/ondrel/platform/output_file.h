@@ -46,6 +46,11 @@ class OutputFile final : public OutputStream {
   /// Nothing: commit() closes.
   void close() override {}
   const std::string& name() const override { return path_; }
+  int descriptor() const override { return stream_ ? stream_->descriptor() : -1; }
+
+  /// Tells the system that the new file will hold `size` bytes, so that it sets the space
+  /// aside at once (platform::reserveSpace); nothing for a file written in place.
+  void reserve(uint64_t size) noexcept;
 
   /// Closes the file and puts it in place of the path; throws zorvik::IoError when that fails,
   /// leaving the path as it was.

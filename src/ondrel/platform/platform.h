@@ -161,6 +161,10 @@ int openInPlace(const std::string& path);
 int duplicateDescriptor(int fd);
 /// True when `fd` is open for writing.
 bool isWritable(int fd);
+/// Asks the system to set `size` bytes aside for the file open as `fd` for writing, without
+/// changing its length, so that writing them later allocates nothing. A system or file
+/// system that cannot do that is no error: the writes then allocate as they go.
+void reserveSpace(int fd, uint64_t size) noexcept;
 
 /// Raises the soft limit on open descriptors to the hard one: a directory run keeps folders
 /// open on every thread.

@@ -494,6 +494,8 @@ int duplicateDescriptor(int fd) {
 
 bool isWritable(int fd) { return handleOf(fd) != INVALID_HANDLE_VALUE; }
 
+void reserveSpace(int, uint64_t) noexcept {}  // not asked for here: the writes allocate
+
 void allowManyOpenFiles() noexcept {}  // folders are paths here: nothing stays open
 
 void openClosedStandardDescriptors() {
