@@ -2,7 +2,9 @@
 // PreprocessException or returns an output that keeps the input's length, its whitespace in
 // place and every byte the input's or a blank; and every byte whose fate the independent
 // model (selection_model.h) can tell comes out as the model says: selected text copied,
-// directives and unselected text blank apart from whitespace.
+// directives and unselected text blank apart from whitespace. The fast paths (plain runs,
+// directives read in place) give what byte-at-a-time processing gives: the same output or
+// the same error.
 //
 // Input layout: the first byte is the length of the define section that follows (cut to
 // what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
@@ -28,6 +30,21 @@ namespace {
   std::abort();
 }
 
+// The run with every byte through its state's handler; the error's message in `error`.
+std::string byteAtATime(const std::string& input, const std::vector<std::string>& defines,
+                        std::string& error) {
+  ondrel::Ondrel processor;
+  processor.buffer.load(input);
+  processor.defines = defines;
+  processor.plainRuns = false;
+  try {
+    return processor.preprocess(false);
+  } catch (const ondrel::PreprocessException& e) {
+    error = e.what();
+  }
+  return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,11 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> defines = fuzzsupport::splitLines(bytes.substr(0, defineLength));
   std::string input(bytes.substr(defineLength));
 
-  std::string output;
+  std::string output, error, slowError;
   try {
     output = ondrel::Ondrel::preprocessString(input, defines);
-  } catch (const ondrel::PreprocessException&) {
-    return 0;
+  } catch (const ondrel::PreprocessException& e) {
+    error = e.what();
+  }
+  std::string slow = byteAtATime(input, defines, slowError);
+  if (error != slowError) fail("an error other than byte at a time", 0);
+  if (!error.empty()) return 0;
+  if (slow != output) {
+    size_t at = 0;
+    while (at < slow.size() && at < output.size() && slow[at] == output[at]) ++at;
+    fail("output differs from byte at a time", at);
   }
   size_t misplaced = ondrel::firstMisplacedByte(input, output);
   if (misplaced != std::string_view::npos) fail("output out of shape", misplaced);
