@@ -2,9 +2,9 @@
 // PreprocessException or returns an output that keeps the input's length, its whitespace in
 // place and every byte the input's or a blank; and every byte whose fate the independent
 // model (selection_model.h) can tell comes out as the model says: selected text copied,
-// directives and unselected text blank apart from whitespace. The run loop's fast path, at
-// every scan level the processor runs, gives what byte-at-a-time processing gives: the same
-// output, or the same message.
+// directives and unselected text blank apart from whitespace. The fast paths (plain runs,
+// directives read in place) give what byte-at-a-time processing gives: the same output or
+// the same error, at every scan level the processor runs.
 //
 // Input layout: the first byte is the length of the define section that follows (cut to
 // what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
@@ -30,28 +30,40 @@ namespace {
   std::abort();
 }
 
-// The output, or "error: " and the message.
-std::string outcome(const std::string& input, const std::vector<std::string>& defines,
-                    bool plainRuns, ondrel::ScanLevel level) {
+// The run with every byte through its state's handler; the error's message in `error`.
+std::string byteAtATime(const std::string& input, const std::vector<std::string>& defines,
+                        std::string& error) {
   ondrel::Ondrel processor;
   processor.buffer.load(input);
   processor.defines = defines;
-  processor.plainRuns = plainRuns;
-  processor.scanLevel = level;
+  processor.plainRuns = false;
   try {
     return processor.preprocess(false);
   } catch (const ondrel::PreprocessException& e) {
-    return std::string("error: ") + e.what();
+    error = e.what();
   }
+  return {};
 }
 
-void checkFastPathAgrees(const std::string& input, const std::vector<std::string>& defines) {
-  std::string slow = outcome(input, defines, false, ondrel::ScanLevel::Scalar);
+// The fast paths at the scan levels the program does not pick here (preprocessString runs
+// the one it picks): the same output and error as byte at a time.
+void checkOtherScanLevels(const std::string& input, const std::vector<std::string>& defines,
+                          const std::string& slow, const std::string& slowError) {
   static const std::vector<ondrel::ScanLevel> levels = ondrel::availableScanLevels();
   for (ondrel::ScanLevel level : levels) {
-    if (outcome(input, defines, true, level) != slow) {
-      std::fprintf(stderr, "the fast path at scan level %d differs from byte-at-a-time processing\n",
-                   static_cast<int>(level));
+    if (level == ondrel::activeScanLevel()) continue;
+    ondrel::Ondrel processor;
+    processor.buffer.load(input);
+    processor.defines = defines;
+    processor.scanLevel = level;
+    std::string output, error;
+    try {
+      output = processor.preprocess(false);
+    } catch (const ondrel::PreprocessException& e) {
+      error = e.what();
+    }
+    if (error != slowError || (error.empty() && output != slow)) {
+      std::fprintf(stderr, "scan level %d differs from byte at a time\n", static_cast<int>(level));
       std::abort();
     }
   }
@@ -67,12 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> defines = fuzzsupport::splitLines(bytes.substr(0, defineLength));
   std::string input(bytes.substr(defineLength));
 
-  checkFastPathAgrees(input, defines);
-  std::string output;
+  std::string output, error, slowError;
   try {
     output = ondrel::Ondrel::preprocessString(input, defines);
-  } catch (const ondrel::PreprocessException&) {
-    return 0;
+  } catch (const ondrel::PreprocessException& e) {
+    error = e.what();
+  }
+  std::string slow = byteAtATime(input, defines, slowError);
+  checkOtherScanLevels(input, defines, slow, slowError);
+  if (error != slowError) fail("an error other than byte at a time", 0);
+  if (!error.empty()) return 0;
+  if (slow != output) {
+    size_t at = 0;
+    while (at < slow.size() && at < output.size() && slow[at] == output[at]) ++at;
+    fail("output differs from byte at a time", at);
   }
   size_t misplaced = ondrel::firstMisplacedByte(input, output);
   if (misplaced != std::string_view::npos) fail("output out of shape", misplaced);

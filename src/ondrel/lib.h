@@ -312,6 +312,7 @@ class Ondrel {
   static bool continuesBareToken(BareToken& token, const char* at, const char* heldEnd);
   static BareToken startBareToken(char c);  // the token a bare condition's first byte begins
   const char* conditionEndInPlace(const char* from, const char* end) const;
+  static const char* parenthesizedEnd(const char* q, const char* end);
   ConditionCache conditionCache_;  // the values of the conditions read so far
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()

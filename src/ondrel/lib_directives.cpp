@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ondrel/charclass.h"
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
@@ -330,33 +334,7 @@ const char* Ondrel::conditionEndInPlace(const char* from, const char* end) const
     ++q;
   }
   const char first = *q;
-  if (first == '(') {
-    int64_t depth = 1;
-    for (++q; q < end; ++q) {
-      switch (*q) {
-        case '(': ++depth; break;
-        case ')':
-          if (--depth == 0) return q + 1;
-          break;
-        case '"':
-        case '\'':
-          for (const char quote = *q++;; ++q) {
-            if (q >= end) return nullptr;
-            if (*q == '\\') {
-              if (++q >= end) return nullptr;
-            } else if (*q == quote) {
-              break;
-            } else if (*q == '$' && quote == '\'') {
-              return nullptr;  // may open code
-            }
-          }
-          break;
-        case '/': return nullptr;  // may open a comment
-        default: break;
-      }
-    }
-    return nullptr;
-  }
+  if (first == '(') return parenthesizedEnd(q + 1, end);
   const int u = static_cast<unsigned char>(first);
   if (!startsName(u) && !isDigit(u) && first != '.') return nullptr;
   BareToken token = startBareToken(first);
@@ -366,14 +344,85 @@ const char* Ondrel::conditionEndInPlace(const char* from, const char* end) const
   return nullptr;
 }
 
+// The end of a parenthesised condition whose '(' stands before `q`, as above. Sixteen bytes
+// at a time, its parentheses are taken in order from the masks of a vector, up to the
+// first quote or slash; a string is read byte by byte.
+const char* Ondrel::parenthesizedEnd(const char* q, const char* end) {
+  int64_t depth = 1;
+  while (q < end) {
+#if defined(__SSE2__)
+    if (end - q >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      auto lanesOf = [x](char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
+      };
+      const unsigned open = lanesOf('(');
+      const unsigned other = lanesOf('"') | lanesOf('\'') | lanesOf('/');
+      // The parentheses before the first other stop, in order.
+      unsigned parens = (open | lanesOf(')')) & (other == 0 ? 0xFFFFu : (other & -other) - 1);
+      for (; parens != 0; parens &= parens - 1) {
+        const int lane = __builtin_ctz(parens);
+        if ((open >> lane) & 1) {
+          ++depth;
+        } else if (--depth == 0) {
+          return q + lane + 1;
+        }
+      }
+      if (other == 0) {
+        q += 16;
+        continue;
+      }
+      q += __builtin_ctz(other);
+    }
+#endif
+    switch (*q) {
+      case '(': ++depth; break;
+      case ')':
+        if (--depth == 0) return q + 1;
+        break;
+      case '"':
+      case '\'':
+        for (const char quote = *q++;; ++q) {
+          if (q >= end) return nullptr;
+          if (*q == '\\') {
+            if (++q >= end) return nullptr;
+          } else if (*q == quote) {
+            break;
+          } else if (*q == '$' && quote == '\'') {
+            return nullptr;  // may open code
+          }
+        }
+        break;
+      case '/': return nullptr;  // may open a comment
+      default: break;
+    }
+    ++q;
+  }
+  return nullptr;
+}
+
 // Returns where the run loop goes on, or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
   if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
-  char* wordEnd = at + 2;  // the byte after '#' always joins the word
-  while (wordEnd < heldEnd_ && isWordChar(*wordEnd)) ++wordEnd;
-  if (wordEnd > end) return nullptr;
-  const std::string_view word(at, static_cast<size_t>(wordEnd - at));
-  const Directive directive = directiveOf(word);
+  // The four words taken here, told apart by their first bytes; the word ends at the first
+  // byte that cannot continue it, which the window holds when eight bytes follow the '#'.
+  if (heldEnd_ - at < 8) return nullptr;
+  Directive directive;
+  char* wordEnd;
+  if (std::memcmp(at, "#if", 3) == 0) {
+    directive = Directive::If;
+    wordEnd = at + 3;
+  } else if (std::memcmp(at, "#end", 4) == 0) {
+    directive = Directive::End;
+    wordEnd = at + 4;
+  } else if (std::memcmp(at, "#else", 5) == 0) {
+    const bool elseif = std::memcmp(at + 5, "if", 2) == 0;
+    directive = elseif ? Directive::Elseif : Directive::Else;
+    wordEnd = at + (elseif ? 7 : 5);
+  } else {
+    return nullptr;
+  }
+  if (isWordChar(*wordEnd) || wordEnd > end) return nullptr;
   char* resume = wordEnd;
   switch (directive) {
     case Directive::Else:

@@ -250,6 +250,8 @@ TEST_F(RunLoop, DirectivesReadInPlaceMatchByteAtATime) {
       "#if (s == '${s}') x #end", "#if (s == \"j\\\"s\") x #end", "#if (\"(\" == s) x #end",
       "#if (A /* ) */) x #end", "#if (A // )\n) x #end", "#if /* c */ A x #end", "#if 'x' x #end",
       "#if (A / 2) x #end", "#if ((A) || (B && (C))) x #end", "#if (A)(B) x #end",
+      "#if ((A && B) || (s == \"(\") || ((C)) || s == ')') x #end",
+      "#if (((((((((((((((((A))))))))))))))))) && B) x #end #end",
       // Prefix operators and bare tokens with each ending.
       "#if ++A x #end", "#if --A x #end", "#if +A x #end", "#if -A x #end", "#if !~A x #end",
       "#if 1.5e3 x #end", "#if 0x1F x #end", "#if 010 x #end", "#if 1.b x #end", "#if 1...2 #end",

@@ -29,8 +29,7 @@ class ConditionCache {
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.length == 0) return Value::Unknown;
-      if (slot.hash == hash && slot.length == text.size() + 1 &&
-          std::char_traits<char>::compare(slot.text, text.data(), text.size()) == 0) {
+      if (slot.hash == hash && slot.length == text.size() + 1 && sameText(slot.text, text.data(), text.size())) {
         return slot.value ? Value::True : Value::False;
       }
     }
@@ -54,21 +53,48 @@ class ConditionCache {
     bool value;
     char text[kMaxText];
   };
-  // Open addressing with linear probing; eight bytes at a time, the texts are short.
+  // Open addressing with linear probing. The texts are short: they are hashed and compared
+  // eight bytes at a time, the last eight overlapping the ones before.
+  static uint64_t load8(const char* p) {
+    uint64_t word;
+    std::char_traits<char>::copy(reinterpret_cast<char*>(&word), p, 8);
+    return word;
+  }
+  static uint64_t load4(const char* p) {
+    uint32_t word;
+    std::char_traits<char>::copy(reinterpret_cast<char*>(&word), p, 4);
+    return word;
+  }
+  // A text under eight bytes as one word.
+  static uint64_t shortWord(const char* p, size_t n) {
+    if (n >= 4) return load4(p) | load4(p + n - 4) << 32;
+    uint64_t word = 0;
+    for (size_t i = 0; i < n; ++i) word = word << 8 | static_cast<unsigned char>(p[i]);
+    return word;
+  }
   static uint32_t hashOf(std::string_view text) {
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      uint64_t word;
-      std::char_traits<char>::copy(reinterpret_cast<char*>(&word), text.data() + i, 8);
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&hash](uint64_t word) {
       hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
       hash ^= hash >> 29;
+    };
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) mix(load8(p + i));
+      mix(load8(p + n - 8));  // overlaps the word before
+    } else {
+      mix(shortWord(p, n));
     }
-    for (; i < text.size(); ++i) {
-      hash = (hash ^ static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
-    }
-    hash ^= hash >> 32;
     return static_cast<uint32_t>(hash * 0xC4CEB9FE1A85EC53ull >> 32);
+  }
+  // Two texts of `n` bytes, read as hashOf reads them.
+  static bool sameText(const char* a, const char* b, size_t n) {
+    if (n < 8) return shortWord(a, n) == shortWord(b, n);
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
   }
   void clear();
   void grow();

@@ -78,11 +78,14 @@ void FastConditionPath::indexUnitChains(size_t states) {
     }
   }
   if (states * nonterminalCount_ > kMaxActionTable) return;
+  std::vector<size_t> heads;
+  for (size_t s = 0; s < symbolCount_; ++s) {
+    if (isHead[s]) heads.push_back(s);
+  }
   chainRow_.assign(states * nonterminalCount_, -1);
   size_t rows = 0;
   for (size_t u = 0; u < states; ++u) {
-    for (size_t b = 0; b < symbolCount_; ++b) {
-      if (!isHead[b]) continue;
+    for (size_t b : heads) {
       const int32_t first = action(int32_t(u), int32_t(b));
       if (first == kNone || (first & kKindMask) != kGoto) continue;
       chainRow_[u * nonterminalCount_ + nonterminalIndex_[b]] = int32_t(rows++);
