@@ -24,6 +24,8 @@ constexpr int kStandardOutputFd = 1;
 // Outputs this long have their space set aside at once; for shorter ones the extra call
 // costs more than it saves.
 constexpr uint64_t kReserveFrom = 2 * kStreamBufferSize;
+// Windows in turn when the input is read ahead as well as written behind.
+constexpr size_t kReadAheadWindows = 12;
 
 // True when standard output is the input file (`>> in.hx`): no report may go there either.
 bool standardOutputIsInput(const std::string& inFile) {
@@ -82,7 +84,15 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   std::unique_ptr<WriteBehind> behind;
   if (compared ||
       platform::descriptorKind(processor.output->descriptor()) == platform::PathKind::Regular) {
-    behind = std::make_unique<WriteBehind>(*processor.output);
+    // A regular file is also read ahead on that thread (note [reading ahead here]), with
+    // more windows in turn so that reads find some free; a pipe or a device is read as
+    // before, when the run needs it.
+    WriteBehind::Tuning tuning;
+    if (platform::descriptorKind(inputFd) == platform::PathKind::Regular) {
+      tuning.readAhead = true;
+      tuning.windows = kReadAheadWindows;
+    }
+    behind = std::make_unique<WriteBehind>(*processor.output, tuning);
     processor.setOutputStream(behind.get());
     processor.buffer.rotateWindows(behind.get());
   }

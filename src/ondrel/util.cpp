@@ -14,6 +14,10 @@ constexpr size_t kReadBlock = kStreamBufferSize;
 }  // namespace
 
 void ReadAdjacentBuffer::clear() {
+  if (readingAhead_) {
+    windowSource_->stopReadAhead();
+    readingAhead_ = false;
+  }
   inStream_ = nullptr;
   window_.clear();
   data_ = nullptr;
@@ -62,6 +66,10 @@ void ReadAdjacentBuffer::refill() {
   size_t current = end_ == 0 ? 0 : cur_ + 1;
   // Keep its look-behind.
   size_t keepFrom = current > maxPrev_ ? current - maxPrev_ : 0;
+  if (readingAhead_) {
+    takeReadAhead(keepFrom);
+    return;
+  }
   if (windowSource_ != nullptr) {
     moveToNextWindow(keepFrom);
   } else if (keepFrom > 0) {
@@ -86,6 +94,9 @@ void ReadAdjacentBuffer::refill() {
     end_ += got;
   }
   updateRefillMark();
+  if (windowSource_ != nullptr && !streamEnded_ && maxPrev_ < kReadBlock) {
+    readingAhead_ = windowSource_->readAhead(inStream_, maxPrev_ + maxNext_, kReadBlock);
+  }
 }
 
 // Every window from the source has room for the most a refill keeps and reads: the
@@ -96,6 +107,38 @@ void ReadAdjacentBuffer::moveToNextWindow(size_t keepFrom) {
   if (end_ > keepFrom) std::memcpy(next, data_ + keepFrom, end_ - keepFrom);
   data_ = next;
   capacity_ = size;
+}
+
+// note [reading ahead]
+// A source that reads ahead (WindowSource::readAhead()) fills each window with the next
+// block of the stream before the reader moves into it, on a thread of its own, so the run
+// does not wait for the system's copy either. The block sits after room for what a refill
+// keeps: the look-behind and the look-ahead not yet passed. The reader offers it only after
+// a refill that filled a whole block, and from then on every refill keeps exactly that much:
+// it happens when the next index reaches the refill mark, `maxNext` before the end, and the
+// current character lies a block past the look-behind. So each refill copies the few bytes
+// it keeps in front of the block and moves on, and reads nothing itself. What the reader
+// sees is what the refills would have read one after another: the same blocks, the same end,
+// and a read error thrown at the refill that would have made the failing read, with the
+// bytes read before it held.
+void ReadAdjacentBuffer::takeReadAhead(size_t keepFrom) {
+  size_t size = maxPrev_ + kReadBlock + maxNext_;
+  size_t kept = end_ - keepFrom;  // at most maxPrev_ + maxNext_, as above
+  char* next = windowSource_->nextWindow(size);
+  WindowSource::WindowRead read = windowSource_->takeWindowRead();
+  size_t room = maxPrev_ + maxNext_ - kept;
+  std::memcpy(next + room, data_ + keepFrom, kept);
+  data_ = next + room;
+  capacity_ = size - room;
+  cur_ -= keepFrom;
+  end_ = kept + read.size;
+  if (read.ended) streamEnded_ = true;
+  if (read.failure) {
+    windowSource_->stopReadAhead();
+    readingAhead_ = false;
+    std::rethrow_exception(read.failure);
+  }
+  updateRefillMark();
 }
 
 // note [whole blocks]

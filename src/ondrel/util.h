@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,24 @@ class WindowSource {
   /// which stays readable until the reader has copied what it keeps from it. The same `size`
   /// is asked for every time. Throws what waiting for it may throw.
   virtual char* nextWindow(size_t size) = 0;
+
+  /// What was read ahead into the window handed out last (note [reading ahead]).
+  struct WindowRead {
+    size_t size = 0;             // bytes of the stream, at the offset given to readAhead()
+    bool ended = false;          // the stream ended after them
+    std::exception_ptr failure;  // the read after them threw this
+  };
+  /// Offers to read `stream` from now on, `block` bytes (fewer only at its end) at `offset`
+  /// of each window handed out from the next call of nextWindow() on. True: accepted; the
+  /// caller then reads the stream only through takeWindowRead(). False: nothing changes.
+  virtual bool readAhead(InputStream* stream, size_t offset, size_t block) {
+    (void)stream, (void)offset, (void)block;
+    return false;
+  }
+  /// Once readAhead() was accepted: the read of the window handed out last, done by now.
+  virtual WindowRead takeWindowRead() { return WindowRead(); }
+  /// Ends reading ahead, once a read under way is done; the stream is the caller's again.
+  virtual void stopReadAhead() {}
 };
 
 /// Two forms: over a stream, with at most `maxNext` characters of look-ahead and `maxPrev`
@@ -120,6 +139,8 @@ class ReadAdjacentBuffer final {
   void refill();  // see note [reader window]
   void updateRefillMark();
   void moveToNextWindow(size_t keepFrom);  // see note [window rotation]
+  void takeReadAhead(size_t keepFrom);      // see note [reading ahead]
+  void offerReadAhead(size_t keepFrom, size_t read);
 
   InputStream* inStream_ = nullptr;
   WindowSource* windowSource_ = nullptr;  // the stream form's windows, if not window_
@@ -132,6 +153,7 @@ class ReadAdjacentBuffer final {
   size_t maxPrev_ = 0;      // look-behind kept and shown by prev()
   size_t refillMark_ = 0;   // refill once the next index reaches this
   bool streamEnded_ = false;  // the stream has reported its end (always, in the text form)
+  bool readingAhead_ = false;  // windowSource_ reads the stream (note [reading ahead])
   bool ended_ = false;        // no current character remains
 };
 

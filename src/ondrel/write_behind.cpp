@@ -58,7 +58,9 @@ char* WriteBehind::nextWindow(size_t size) {
   }
   Window& window = windows_[nextWindow_];
   nextWindow_ = (nextWindow_ + 1) % windows_.size();
-  if (started_) {
+  if (!started_) {
+    ++handedOut_;
+  } else {
     std::unique_lock<std::mutex> lock(mutex_);
     while (window.lent > 0) {
       wakeWriter();
@@ -66,9 +68,115 @@ char* WriteBehind::nextWindow(size_t size) {
       blockWritten_.wait(lock);
       callerWaiting_ = false;
     }
+    size_t number = handedOut_++;
+    if (readStream_ != nullptr) {
+      // Read ahead by now, being read, or to be read here.
+      while (!window.read) {
+        if (readBusy_ || readNext_ != number || readEnded_) {
+          if (readEnded_ && !readBusy_ && readNext_ <= number) {
+            window.readResult = WindowRead();  // past the end, which was taken before
+            window.readResult.ended = true;
+            break;
+          }
+          callerWaiting_ = true;
+          blockWritten_.wait(lock);
+          callerWaiting_ = false;
+        } else {
+          readWindow(lock, false);
+        }
+      }
+      window.read = false;
+      lastRead_ = std::move(window.readResult);
+      // The writer sleeps only with nothing to write or read: wake it before the reads
+      // ahead run out.
+      if (writerIdle_ && readNext_ < handedOut_ + 2 && mayReadAhead()) {
+        blocksWaiting_.notify_one();
+      }
+    }
   }
   if (!window.bytes) window.bytes.reset(new char[windowSize_]);
   return window.bytes.get();
+}
+
+// note [reading ahead here]
+// Once the writer thread runs, it also reads the input ahead into the windows the reader
+// takes next (note [reading ahead]), between its writes, so that the run's thread makes no
+// read calls either. The windows are read in order, one read at a time: by the writer, or by
+// the caller when it finds its next window not yet read and no read under way. A window is
+// read only once its block is written, and never while the reader may still copy from it:
+// its last use must lie at least two windows behind the one handed out last. The run writes
+// each block before it moves on, so this overwrites nothing still to be written.
+bool WriteBehind::readAhead(InputStream* stream, size_t offset, size_t block) {
+  if (!started_ || !tuning_.readAhead || stream == nullptr || offset + block > windowSize_ ||
+      windows_.size() < 4) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Window& window : windows_) {
+    if (!window.bytes) window.bytes.reset(new char[windowSize_]);
+    window.read = false;
+  }
+  readStream_ = stream;
+  readOffset_ = offset;
+  readBlock_ = block;
+  readNext_ = handedOut_;
+  readEnded_ = false;
+  return true;
+}
+
+WindowSource::WindowRead WriteBehind::takeWindowRead() { return std::move(lastRead_); }
+
+void WriteBehind::stopReadAhead() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (readBusy_) {
+    callerWaiting_ = true;
+    blockWritten_.wait(lock);
+    callerWaiting_ = false;
+  }
+  readStream_ = nullptr;
+  for (Window& window : windows_) window.read = false;
+}
+
+size_t WriteBehind::windowsReadBehind() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return readBehind_;
+}
+
+bool WriteBehind::mayReadAhead() const {
+  return readStream_ != nullptr && !readBusy_ && !readEnded_ && !stopping_ &&
+         readNext_ + 2 < handedOut_ + windows_.size() &&
+         windows_[readNext_ % windows_.size()].lent == 0;
+}
+
+// Reads window readNext_ with the lock released. A short read is taken as the stream gives
+// it; the first end or failure ends all reading.
+void WriteBehind::readWindow(std::unique_lock<std::mutex>& lock, bool onWriter) {
+  Window& window = windows_[readNext_ % windows_.size()];
+  ++readNext_;
+  readBusy_ = true;
+  InputStream* stream = readStream_;
+  char* dst = window.bytes.get() + readOffset_;
+  size_t block = readBlock_;
+  lock.unlock();
+  WindowRead read;
+  try {
+    while (read.size < block) {
+      size_t got = stream->read(dst + read.size, block - read.size);
+      if (got == 0) {
+        read.ended = true;
+        break;
+      }
+      read.size += got;
+    }
+  } catch (...) {
+    read.failure = std::current_exception();
+  }
+  lock.lock();
+  readBusy_ = false;
+  if (read.ended || read.failure) readEnded_ = true;
+  window.readResult = std::move(read);
+  window.read = true;
+  if (onWriter) ++readBehind_;
 }
 
 void WriteBehind::write(const char* src, size_t n) {
@@ -148,6 +256,11 @@ void WriteBehind::runWriter() {
   for (;;) {
     if (queued_ == 0) {
       if (stopping_) return;  // after the blocks that wait, as a direct write has them out
+      if (mayReadAhead()) {
+        readWindow(lock, true);
+        if (callerWaiting_) blockWritten_.notify_one();
+        continue;
+      }
       writerIdle_ = true;
       blocksWaiting_.wait(lock);
       writerIdle_ = false;

@@ -26,6 +26,9 @@ class WriteBehind final : public OutputStream, public WindowSource {
     size_t windows = 8;                         // windows in rotation, at least 2
     size_t wakeEvery = 4;                       // blocks waiting before the writer is woken
     uint64_t syncBytes = 2 * kStreamBufferSize;  // written on the caller's thread first
+    // The writer also reads the input ahead (note [reading ahead here]); only for an input
+    // that is a regular file, and with windows enough for reads ahead of the run.
+    bool readAhead = false;
   };
 
   /// Writes to `inner`, which must outlive this and is used by one thread at a time. The
@@ -42,6 +45,11 @@ class WriteBehind final : public OutputStream, public WindowSource {
 
   /// The next window in rotation, once no block made in it waits to be written.
   char* nextWindow(size_t size) override;
+  /// Accepted once the writer thread runs, when the tuning allows it: from then on the writer
+  /// also reads the windows ahead (note [reading ahead here]).
+  bool readAhead(InputStream* stream, size_t offset, size_t block) override;
+  WindowRead takeWindowRead() override;
+  void stopReadAhead() override;
   /// Takes the `n` bytes: a block in one of the windows is queued as it stands and must stay
   /// unchanged until the window is handed out again; other bytes are written at once. Throws
   /// zorvik::IoError (what `inner` threw) when an earlier write failed.
@@ -56,11 +64,15 @@ class WriteBehind final : public OutputStream, public WindowSource {
 
   /// True once writes go through the writer thread.
   bool writingBehind() const { return started_; }
+  /// Windows read ahead on the writer thread so far.
+  size_t windowsReadBehind();
 
  private:
   struct Window {
     std::unique_ptr<char[]> bytes;  // windowSize_ bytes, allocated at first use
     unsigned lent = 0;              // blocks in it that wait to be written
+    bool read = false;              // it holds the read of a window not yet handed out
+    WindowRead readResult;
   };
   struct Block {
     const char* src;
@@ -74,6 +86,8 @@ class WriteBehind final : public OutputStream, public WindowSource {
   void wakeWriter();                                // with mutex_ held
   void waitUntilWritten(std::unique_lock<std::mutex>& lock);
   void throwFailure(std::unique_lock<std::mutex>& lock);  // when a write failed
+  bool mayReadAhead() const;                        // with mutex_ held
+  void readWindow(std::unique_lock<std::mutex>& lock, bool onWriter);  // when it may
 
   static constexpr size_t kNone = ~size_t{0};
 
@@ -84,6 +98,7 @@ class WriteBehind final : public OutputStream, public WindowSource {
   size_t nextWindow_ = 0;      // the window handed out next
   uint64_t syncWritten_ = 0;   // bytes written on the caller's thread before the writer started
   bool started_ = false;       // the writer thread runs (changed by the caller's thread only)
+  size_t handedOut_ = 0;       // windows handed out so far
 
   std::mutex mutex_;           // guards everything below
   std::condition_variable blocksWaiting_;  // the writer waits here for blocks
@@ -95,6 +110,16 @@ class WriteBehind final : public OutputStream, public WindowSource {
   bool callerWaiting_ = false;  // the caller sleeps on blockWritten_
   bool stopping_ = false;      // the writer ends once the queue is empty
   std::exception_ptr failure_;  // what a write threw; nothing is written after it
+  // Reading ahead: the window numbered `readNext_` (counted as handedOut_ counts) is read
+  // next, at `readOffset_`, by whichever thread finds it waiting first.
+  InputStream* readStream_ = nullptr;  // null: not reading ahead
+  size_t readOffset_ = 0;
+  size_t readBlock_ = 0;
+  size_t readNext_ = 0;
+  bool readBusy_ = false;      // a thread is reading window readNext_ - 1
+  bool readEnded_ = false;     // the stream ended or failed: nothing more to read
+  size_t readBehind_ = 0;      // windows read on the writer thread
+  WindowRead lastRead_;        // the read of the window handed out last
   std::thread writer_;
 };
 
