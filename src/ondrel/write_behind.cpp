@@ -121,6 +121,7 @@ bool WriteBehind::readAhead(InputStream* stream, size_t offset, size_t block) {
   readBlock_ = block;
   readNext_ = handedOut_;
   readEnded_ = false;
+  if (writerIdle_) blocksWaiting_.notify_one();
   return true;
 }
 

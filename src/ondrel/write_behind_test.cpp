@@ -53,7 +53,33 @@ std::string writeBlocks(WriteBehind& out, size_t blocks) {
 }
 
 using Tuning = WriteBehind::Tuning;
-const Tuning kTunings[] = {{2, 1, 0}, {3, 2, 0}, {8, 4, kBlock * 2}};
+const Tuning kTunings[] = {{2, 1, 0},          {3, 2, 0},          {8, 4, kBlock * 2},
+                           {4, 1, 0, true},    {12, 4, 0, true},   {12, 4, kBlock * 2, true}};
+
+// A text read in pieces of at most `chunk` bytes whose read fails once `failAt` bytes are
+// read, as a disk error would.
+class FailingInput final : public InputStream {
+ public:
+  FailingInput(std::string text, size_t chunk, size_t failAt)
+      : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
+  size_t read(char* dst, size_t n) override {
+    if (pos_ >= failAt_ && failAt_ < text_.size()) {
+      throw zorvik::IoError("Cannot read 'text': Input/output error");
+    }
+    size_t take = std::min({n, chunk_, std::min(text_.size(), failAt_) - pos_});
+    std::memcpy(dst, text_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string text_;
+  size_t chunk_;
+  size_t failAt_;
+  size_t pos_ = 0;
+  std::string name_ = "text";
+};
 
 struct Outcome {
   std::string output;
@@ -62,8 +88,9 @@ struct Outcome {
 
 // The run as the program makes it (the fast path, the reader's windows from the output)
 // or byte at a time through the plain buffered stream.
-Outcome runThrough(const std::string& text, const Tuning* tuning, size_t chunk) {
-  TextInputStream in(text, chunk);
+Outcome runThrough(const std::string& text, const Tuning* tuning, size_t chunk,
+                   size_t failAt = ~size_t{0}) {
+  FailingInput in(text, chunk, failAt);
   DawdlingOutput out;
   std::unique_ptr<WriteBehind> behind;
   Ondrel processor;
@@ -76,12 +103,14 @@ Outcome runThrough(const std::string& text, const Tuning* tuning, size_t chunk) 
   } else {
     processor.plainRuns = false;
   }
-  processor.prepareStreams();
   processor.defines = {"A"};
   Outcome o;
   try {
+    processor.prepareStreams();  // the first read
     processor.preprocess(true);
   } catch (const PreprocessException& e) {
+    o.error = e.what();
+  } catch (const zorvik::IoError& e) {
     o.error = e.what();
   }
   processor.flushOutput();
@@ -124,6 +153,51 @@ TEST_F(WriteBehindRun, MatchesByteAtATimeOverManyBlocks) {
       }
     }
   }
+}
+
+// A read that fails, early, at a block end and inside a block: the same message, and the
+// same output before it, whichever thread made the read.
+TEST_F(WriteBehindRun, AFailedReadEndsTheRunWhereItWould) {
+  std::string text;
+  while (text.size() < kBlock * 9) text += "abc /* c */ 'x' #if A y #end\n";
+  for (size_t failAt : {kBlock / 2, kBlock * 4 + 17, kBlock * 6 + 1234, text.size()}) {
+    Outcome slow = runThrough(text, nullptr, 1 << 20, failAt);
+    ASSERT_EQ(slow.error, failAt < text.size() ? "Cannot read 'text': Input/output error" : "");
+    for (const Tuning& tuning : kTunings) {
+      for (size_t chunk : {size_t{1} << 20, size_t{4099}}) {
+        Outcome fast = runThrough(text, &tuning, chunk, failAt);
+        EXPECT_EQ(fast.error, slow.error) << failAt;
+        ASSERT_EQ(fast.output, slow.output) << failAt << " windows " << tuning.windows;
+      }
+    }
+  }
+}
+
+// Once the writer runs and has nothing to write, it reads the windows ahead: each comes
+// back holding the next block at the offset asked for, and the last the stream's end.
+TEST(WriteBehind, ReadsAheadIntoTheWindowsHandedOutNext) {
+  std::string text;
+  for (size_t i = 0; i < kBlock * 5 + 100; ++i) text += static_cast<char>('a' + i % 23);
+  TextInputStream in(text, 5000);
+  DawdlingOutput out;
+  WriteBehind behind(out, Tuning{12, 1, 0, true});
+  writeBlocks(behind, 3);
+  ASSERT_TRUE(behind.writingBehind());
+  ASSERT_TRUE(behind.readAhead(&in, 8, kBlock));
+  for (int wait = 0; wait < 5000 && behind.windowsReadBehind() < 6; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(behind.windowsReadBehind(), 6u);  // five blocks and the end after the sixth
+  std::string seen;
+  for (int i = 0; i < 6; ++i) {
+    char* window = behind.nextWindow(kBlock + 8);
+    WindowSource::WindowRead read = behind.takeWindowRead();
+    EXPECT_FALSE(read.failure);
+    EXPECT_EQ(read.ended, i == 5);
+    seen.append(window + 8, read.size);
+  }
+  EXPECT_EQ(seen, text);
+  behind.stopReadAhead();
 }
 
 TEST(WriteBehind, SmallOutputsStayOnTheCallersThread) {
