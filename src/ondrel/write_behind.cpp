@@ -100,9 +100,12 @@ char* WriteBehind::nextWindow(size_t size) {
 
 // note [reading ahead here]
 // Once the writer thread runs, it also reads the input ahead into the windows the reader
-// takes next (note [reading ahead]), between its writes, so that the run's thread makes no
-// read calls either. The windows are read in order, one read at a time: by the writer, or by
-// the caller when it finds its next window not yet read and no read under way. A window is
+// takes next (note [reading ahead]) whenever it has no block to write, so that the run's
+// thread makes no read calls either. Writes come first: where the writer is the slower side
+// (a run that makes its blocks faster than the system writes them), reading too would only
+// slow it down, and the caller then reads its windows itself. The windows are read in
+// order, one read at a time: by the writer, or by the caller when it finds its next window
+// not yet read and no read under way. A window is
 // read only once its block is written, and never while the reader may still copy from it:
 // its last use must lie at least two windows behind the one handed out last. The run writes
 // each block before it moves on, so this overwrites nothing still to be written.
