@@ -8,16 +8,22 @@
 
 #include "ondrel/lib.h"
 #include "ondrel/stream.h"
+#include "zorvik/error.h"
 
 namespace ondrel {
 
-/// Delivers `text`, at most `chunk` bytes per read, as a pipe may.
+/// Delivers `text`, at most `chunk` bytes per read, as a pipe may. Once `failAt` bytes
+/// (fewer than the text) are delivered, every read fails, as on a disk error.
 class TextInputStream final : public InputStream {
  public:
-  explicit TextInputStream(std::string text, size_t chunk = 1 << 20)
-      : text_(std::move(text)), chunk_(chunk) {}
+  explicit TextInputStream(std::string text, size_t chunk = 1 << 20,
+                           size_t failAt = ~size_t{0})
+      : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
   size_t read(char* dst, size_t n) override {
-    size_t take = std::min({n, chunk_, text_.size() - pos_});
+    if (failAt_ < text_.size() && pos_ >= failAt_) {
+      throw zorvik::IoError("Cannot read 'text': Input/output error");
+    }
+    size_t take = std::min({n, chunk_, std::min(text_.size(), failAt_) - pos_});
     std::memcpy(dst, text_.data() + pos_, take);
     pos_ += take;
     return take;
@@ -27,6 +33,7 @@ class TextInputStream final : public InputStream {
  private:
   std::string text_;
   size_t chunk_;
+  size_t failAt_;
   size_t pos_ = 0;
   std::string name_ = "text";
 };

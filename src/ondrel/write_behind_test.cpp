@@ -56,30 +56,6 @@ using Tuning = WriteBehind::Tuning;
 const Tuning kTunings[] = {{2, 1, 0},          {3, 2, 0},          {8, 4, kBlock * 2},
                            {4, 1, 0, true},    {12, 4, 0, true},   {12, 4, kBlock * 2, true}};
 
-// A text read in pieces of at most `chunk` bytes whose read fails once `failAt` bytes are
-// read, as a disk error would.
-class FailingInput final : public InputStream {
- public:
-  FailingInput(std::string text, size_t chunk, size_t failAt)
-      : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
-  size_t read(char* dst, size_t n) override {
-    if (pos_ >= failAt_ && failAt_ < text_.size()) {
-      throw zorvik::IoError("Cannot read 'text': Input/output error");
-    }
-    size_t take = std::min({n, chunk_, std::min(text_.size(), failAt_) - pos_});
-    std::memcpy(dst, text_.data() + pos_, take);
-    pos_ += take;
-    return take;
-  }
-  const std::string& name() const override { return name_; }
-
- private:
-  std::string text_;
-  size_t chunk_;
-  size_t failAt_;
-  size_t pos_ = 0;
-  std::string name_ = "text";
-};
 
 struct Outcome {
   std::string output;
@@ -90,7 +66,7 @@ struct Outcome {
 // or byte at a time through the plain buffered stream.
 Outcome runThrough(const std::string& text, const Tuning* tuning, size_t chunk,
                    size_t failAt = ~size_t{0}) {
-  FailingInput in(text, chunk, failAt);
+  TextInputStream in(text, chunk, failAt);
   DawdlingOutput out;
   std::unique_ptr<WriteBehind> behind;
   Ondrel processor;
