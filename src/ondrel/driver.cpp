@@ -52,16 +52,18 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   if (outFile.empty()) {
     processor.setOutputStream(&standardOutput());
   } else {
-    // An existing file is compared with the output as it is made and left alone when equal;
-    // one written in place (a device, the file behind a standard stream) takes the bytes.
     // Every output byte stands for one input byte: a new file of more than a few blocks has
     // its space set aside when it is created.
     int64_t inputSize = regularFileSize(inputFd);
     auto create = [&outFile, inputFd, inputSize] {
       auto created = std::make_unique<OutputFile>(outFile, inputFd);
-      if (inputSize >= static_cast<int64_t>(kReserveFrom)) created->reserve(static_cast<uint64_t>(inputSize));
+      if (inputSize >= static_cast<int64_t>(kReserveFrom)) {
+        created->reserve(static_cast<uint64_t>(inputSize));
+      }
       return created;
     };
+    // An existing file is compared with the output as it is made and left alone when equal;
+    // one written in place (a device, the file behind a standard stream) takes the bytes.
     uint64_t existingSize = 0;
     std::unique_ptr<FdInputStream> existing;
     if (OutputFile::wouldReplace(outFile)) existing = openExistingOutput(outFile, existingSize);
@@ -78,7 +80,8 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   // pipe or a terminal as before. Declared after the outputs, so that it has stopped
   // writing before they are closed or removed.
   std::unique_ptr<WriteBehind> behind;
-  if (compared || platform::descriptorKind(processor.output->descriptor()) == platform::PathKind::Regular) {
+  if (compared ||
+      platform::descriptorKind(processor.output->descriptor()) == platform::PathKind::Regular) {
     behind = std::make_unique<WriteBehind>(*processor.output);
     processor.setOutputStream(behind.get());
     processor.buffer.rotateWindows(behind.get());

@@ -122,7 +122,7 @@ class ReadAdjacentBuffer final {
   void moveToNextWindow(size_t keepFrom);  // see note [window rotation]
 
   InputStream* inStream_ = nullptr;
-  WindowSource* windowSource_ = nullptr;  // where the stream form's windows come from, if not window_
+  WindowSource* windowSource_ = nullptr;  // the stream form's windows, if not window_
   std::string window_;      // the buffer's own window (the text form's text)
   char* data_ = nullptr;    // the bytes held: some look-behind, the current one, look-ahead
   size_t capacity_ = 0;     // bytes at data_
