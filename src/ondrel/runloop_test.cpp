@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ondrel/lib.h"
@@ -27,11 +28,13 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
   return out << ::testing::PrintToString(o.output) << " / " << o.error;
 }
 
-Outcome runText(const std::string& text, const Defines& defines, bool plainRuns) {
+Outcome runText(const std::string& text, const Defines& defines, bool plainRuns,
+                ScanLevel level = activeScanLevel()) {
   Ondrel processor;
   processor.buffer.load(text);
   processor.defines = defines;
   processor.plainRuns = plainRuns;
+  processor.scanLevel = level;
   Outcome o;
   try {
     o.output = processor.preprocess(false);
@@ -63,14 +66,22 @@ Outcome runStream(const std::string& text, const Defines& defines, bool plainRun
   return o;
 }
 
-// Checks every form against byte-at-a-time processing of the text in memory. The text
-// form's output after an error is what the run had put so far and is not compared.
+// Checks every form against byte-at-a-time processing of the text in memory: the text
+// form at every scan level, the stream forms at the one in use. The text form's output
+// after an error is what the run had put so far and is not compared.
 void expectSameEverywhere(const std::string& text, const Defines& defines) {
+  static const std::vector<ScanLevel> levels = availableScanLevels();
   Outcome slow = runStream(text, defines, false, 1 << 20);
-  Outcome fastText = runText(text, defines, true);
-  ASSERT_EQ(fastText.error, slow.error) << ::testing::PrintToString(text);
+  for (ScanLevel level : levels) {
+    Outcome fastText = runText(text, defines, true, level);
+    ASSERT_EQ(fastText.error, slow.error)
+        << ::testing::PrintToString(text) << " level " << static_cast<int>(level);
+    if (slow.error.empty()) {
+      ASSERT_EQ(fastText.output, slow.output)
+          << ::testing::PrintToString(text) << " level " << static_cast<int>(level);
+    }
+  }
   if (slow.error.empty()) {
-    ASSERT_EQ(fastText.output, slow.output) << ::testing::PrintToString(text);
     ASSERT_EQ(firstMisplacedByte(text, slow.output), std::string_view::npos)
         << ::testing::PrintToString(text);
   }
@@ -156,6 +167,42 @@ TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
       text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
     }
     expectSameEverywhere(text, {"A"});
+  }
+}
+
+// Texts of a few hundred kilobytes, long runs of every kind among short ones, with blocks
+// opened and closed: runs across the 64-byte blocks and the reader's stretches agree with
+// byte-at-a-time processing.
+TEST_F(RunLoop, LongTextsAcrossBlocksAndStretches) {
+  std::mt19937 random(20261226);
+  const std::string filler(700, 'x');
+  const std::string pieces[] = {
+      "a = b;\n", "  ", "\t", "/* " + filler + " */", "// " + filler.substr(0, 90) + "\n",
+      "\"" + filler.substr(0, 200) + "\\\"\"", "'" + filler.substr(0, 70) + "$$'", "~/a" + filler.substr(0, 50) + "/",
+      "/* * / ** */", "//\n", "x / y", filler, "'${ f('a') }'", "\r\n", "\xc3\xa9",
+      "#if (A /* ) */ || B)\n", "#error \"" + filler.substr(0, 60) + "\"\n"};
+  for (int round = 0; round < 3; ++round) {
+    std::string text;
+    std::vector<bool> open;  // the open blocks: selected or not
+    while (text.size() < 200000) {
+      size_t pick = std::uniform_int_distribution<size_t>(0, std::size(pieces) + 2)(random);
+      bool selected = std::find(open.begin(), open.end(), false) == open.end();
+      if (pick == std::size(pieces) && open.size() < 3) {
+        bool b = open.size() % 2 == 0;
+        text += b ? "#if B\n" : "#if A\n";
+        open.push_back(!b);
+      } else if (pick > std::size(pieces) && !open.empty()) {
+        text += "#end\n";
+        open.pop_back();
+      } else if (pick < std::size(pieces)) {
+        if (pieces[pick].compare(0, 6, "#error") == 0 && selected) continue;
+        if (pieces[pick].compare(0, 3, "#if") == 0) open.push_back(true);
+        text += pieces[pick];
+      }
+    }
+    for (; !open.empty(); open.pop_back()) text += "\n#end";
+    expectSameEverywhere(text, {"A"});
+    ASSERT_EQ(runText(text, {"A"}, true).error, "");
   }
 }
 

@@ -12,21 +12,9 @@ namespace ondrel {
 // note [SIMD scan]
 // Most input bytes are plain: in their lexical state they change nothing and come out as
 // themselves (selected text) or as a blank unless they are whitespace (unselected text).
-// Only a few bytes per state stop a run (note [plain runs] in lib_states.cpp), so the run
-// loop asks for the end of the run and hands the whole run to one copy or one blank.
-//
-// Finding the end: sixteen bytes are loaded at a time and compared with each of the four
-// stop bytes; the compare results become a bit mask, bit i for byte i, whose first set bit
-// is the run's end. Long runs go 32 bytes a step and test only whether any lane of either
-// vector stops. A byte that is itself a stop ends the run before any vector is loaded,
-// which keeps empty runs cheap. A tail shorter than a vector is scanned by loading the last
-// sixteen bytes of the range again and dropping the bits of the bytes already seen, so no
-// load ever leaves the range; a range shorter than a vector goes byte by byte. The run loop
-// counts no lines: positions are worked out only when a message needs one, or once per
-// stretch of the reader's window (note [positions] in lib_position.cpp).
-//
-// findRunEnd is inline (scan.h): the run loop calls it for every run, and most runs are
-// short.
+// The run loop finds where a run of them ends in the stop masks of 64-byte blocks (note
+// [block masks] in lib_states.cpp) and hands the whole run to one blank, or to nothing.
+// What it needs besides, over runs and whole stretches, is here.
 //
 // Blanking: whitespace is tab, line feed, carriage return and space, as haxe has it; a lane
 // keeps its byte where it is one of them and takes a blank elsewhere. The tail is blanked
@@ -36,15 +24,13 @@ namespace ondrel {
 //
 // Line breaks: sixteen lanes of byte counters, each adding the breaks that end at it, a
 // line feed or a carriage return whose next byte (the same lane of a load one byte on) is
-// none; the last break is looked for only once, backwards from the end.
+// none; the last break is looked for only once, backwards from the end. The run loop
+// counts no lines: positions are worked out only when a message needs one, or once per
+// stretch of the reader's window (note [positions] in lib_position.cpp), where one pass
+// counts the line feeds and notes carriage returns and bytes above 127.
 //
-// The scalar forms do the same byte by byte with a table; a test runs both on the same
-// inputs, and the run loop cannot tell them apart.
-
-const char* findRunEndScalar(const RunStops& stops, const char* p, const char* end) {
-  while (p < end && !stops.isStop[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
+// The scalar forms do the same byte by byte; a test runs every level on the same inputs,
+// and the run loop cannot tell them apart.
 
 void blankRunScalar(char* p, char* end) {
   for (; p < end; ++p) {
@@ -232,13 +218,13 @@ const ScanKernels kScalarKernels{
 }  // namespace scan_detail
 
 // note [scan levels]
-// The scans that run over whole stretches, and blanking, have a twin per instruction
-// level: byte by byte, SSE2 (every x86 build here), AVX2 with a population-count
-// instruction (scan_avx2.cpp, compiled with target attributes, so the build itself needs no
-// AVX2). The level is picked once, at start-up, from what the processor reports; a test
-// holds every level this processor runs against the byte-by-byte one. findRunEnd stays
-// inline and SSE2: the run loop calls it for every run, most runs are short, and an
-// indirect call would cost more than the wider vectors save.
+// The scans that run over whole stretches, blanking, and the run loop with its block masks
+// have a twin per instruction level: byte by byte, SSE2 (every x86 build here), AVX2 with
+// population-count and bit-manipulation instructions (scan_avx2.cpp and run_loop.inc,
+// compiled with target attributes, so the build itself needs no AVX2). The level is picked
+// once, at start-up, from what the processor reports; the run loop's form is chosen once
+// per stretch (Ondrel::scanLevel). Tests hold every level this processor runs against the
+// byte-by-byte one.
 
 bool scanLevelAvailable(ScanLevel level) {
   switch (level) {
@@ -287,6 +273,14 @@ const ScanKernels& kActive = scanKernels(kActiveLevel);
 }  // namespace
 
 ScanLevel activeScanLevel() { return kActiveLevel; }
+
+std::vector<ScanLevel> availableScanLevels() {
+  std::vector<ScanLevel> levels;
+  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
+    if (scanLevelAvailable(level)) levels.push_back(level);
+  }
+  return levels;
+}
 
 void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, room); }
 LineBreaks countLineBreaks(const char* p, const char* end, int next) {

@@ -108,7 +108,9 @@ ONDREL_AVX2 inline const char* lastFeedEnd(const char* p, const char* end) {
 }
 
 // As the SSE2 form: line feeds counted in byte lanes, carriage returns and high bytes only
-// noted, 32 bytes a step; a stretch with a carriage return is counted again, exactly.
+// noted; a stretch with a carriage return is counted again, exactly. 128 bytes a step, the
+// four vectors' feeds added up before they join the counters, so that the loop's own
+// bookkeeping is paid once per four loads.
 ONDREL_AVX2 StretchFacts scanStretchAvx2(const char* p, const char* end, int next) {
   StretchFacts facts;
   const char* start = p;
@@ -118,16 +120,26 @@ ONDREL_AVX2 StretchFacts scanStretchAvx2(const char* p, const char* end, int nex
   __m256i highs = _mm256_setzero_si256();
   unsigned steps = 0;
   uint64_t feeds = 0;
-  for (; end - p >= 32; p += 32) {
-    __m256i x = load(p);
-    counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(x, feed));
-    returns = _mm256_or_si256(returns, _mm256_cmpeq_epi8(x, ret));
-    highs = _mm256_or_si256(highs, x);
-    if (++steps == 255) {
+  for (; end - p >= 128; p += 128) {
+    __m256i x0 = load(p), x1 = load(p + 32), x2 = load(p + 64), x3 = load(p + 96);
+    __m256i f01 = _mm256_add_epi8(_mm256_cmpeq_epi8(x0, feed), _mm256_cmpeq_epi8(x1, feed));
+    __m256i f23 = _mm256_add_epi8(_mm256_cmpeq_epi8(x2, feed), _mm256_cmpeq_epi8(x3, feed));
+    counts = _mm256_sub_epi8(counts, _mm256_add_epi8(f01, f23));  // up to 4 a lane a step
+    __m256i r01 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, ret), _mm256_cmpeq_epi8(x1, ret));
+    __m256i r23 = _mm256_or_si256(_mm256_cmpeq_epi8(x2, ret), _mm256_cmpeq_epi8(x3, ret));
+    returns = _mm256_or_si256(returns, _mm256_or_si256(r01, r23));
+    highs = _mm256_or_si256(highs, _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3)));
+    if (++steps == 63) {
       feeds += sumBytes(counts);
       counts = _mm256_setzero_si256();
       steps = 0;
     }
+  }
+  for (; end - p >= 32; p += 32) {  // at most three, which keeps each lane below 256
+    __m256i x = load(p);
+    counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(x, feed));
+    returns = _mm256_or_si256(returns, _mm256_cmpeq_epi8(x, ret));
+    highs = _mm256_or_si256(highs, x);
   }
   feeds += sumBytes(counts);
   bool anyReturn = !_mm256_testz_si256(returns, returns);

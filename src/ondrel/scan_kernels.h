@@ -6,21 +6,14 @@
 
 namespace ondrel {
 
-/// Which vector instructions a set of scans uses.
-enum class ScanLevel { Scalar, Sse2, Avx2 };
-
 struct ScanKernels {
   void (*blankRun)(char* p, char* end, const char* room);
   LineBreaks (*countLineBreaks)(const char* p, const char* end, int next);
   StretchFacts (*scanStretch)(const char* p, const char* end, int next);
 };
 
-/// True when this build has the level's scans and this processor runs them.
-bool scanLevelAvailable(ScanLevel level);
 /// The scans of an available level.
 const ScanKernels& scanKernels(ScanLevel level);
-/// The level the program uses: the highest available one, picked at start-up.
-ScanLevel activeScanLevel();
 
 namespace scan_detail {
 extern const ScanKernels kScalarKernels;

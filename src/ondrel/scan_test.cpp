@@ -6,22 +6,48 @@
 #include <string>
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_blocks.h"
 #include "ondrel/scan_kernels.h"
 
 namespace ondrel {
 
 namespace {
 
-const RunStops kStops[] = {
-    RunStops('#', '/', '\'', '"'), RunStops('\n', '\r', '\n', '\n'), RunStops('/', '/', '/', '/'),
-    RunStops('"', '\\', '"', '"')};
+// The masks of one block for sets of stops like the run loop's (lib_states.cpp): four
+// bytes of which two pairs differ in one bit, four with one such pair, three, two, one.
+struct BlockMasks {
+  uint64_t source, parenthesized, singleQuote, lineComment, slash;
+  bool operator==(const BlockMasks& o) const {
+    return source == o.source && parenthesized == o.parenthesized &&
+           singleQuote == o.singleQuote && lineComment == o.lineComment && slash == o.slash;
+  }
+};
+constexpr BlockStops<'#', '/', '\'', '"'> kSource{};
+constexpr BlockStops<')', '"', '\'', '/'> kParenthesized{};
+constexpr BlockStops<'\'', '\\', '$'> kSingleQuote{};
+constexpr BlockStops<'\n', '\r'> kLineComment{};
+constexpr BlockStops<'/'> kSlash{};
+
+template <class Blocks>
+BlockMasks masksOf(const char* p) {
+  return {Blocks::stops(kSource, p), Blocks::stops(kParenthesized, p),
+          Blocks::stops(kSingleQuote, p), Blocks::stops(kLineComment, p),
+          Blocks::stops(kSlash, p)};
+}
+#if ONDREL_SCAN_AVX2
+ONDREL_AVX2_TARGET BlockMasks avx2MasksOf(const char* p) {
+  return {Avx2Blocks::stops(kSource, p), Avx2Blocks::stops(kParenthesized, p),
+          Avx2Blocks::stops(kSingleQuote, p), Avx2Blocks::stops(kLineComment, p),
+          Avx2Blocks::stops(kSlash, p)};
+}
+#endif
 
 // Texts of every length up to a few vectors, with stop bytes and line feeds scattered at
 // every offset, and some long ones.
 std::vector<std::string> sampleTexts() {
   std::vector<std::string> texts;
   std::mt19937 random(7);
-  const std::string alphabet = "ab \t\n\r#/'\"\\*\x80\xff\x0c\x0b\x1c";
+  const std::string alphabet = "ab \t\n\r#/'\"\\*\x80\xff\x0c\x0b\x1c$)(+";
   for (size_t length = 0; length < 100; ++length) {
     for (int round = 0; round < 30; ++round) {
       std::string text;
@@ -35,6 +61,7 @@ std::vector<std::string> sampleTexts() {
     }
   }
   for (size_t length : {1000, 4096, 70000}) {
+    texts.push_back(std::string(length, '\n'));  // every lane's counter at its fullest
     std::string text(length, 'x');
     for (size_t i = 0; i < length; i += 37) text[i] = '\n';
     texts.push_back(text);
@@ -49,22 +76,13 @@ std::vector<std::string> sampleTexts() {
 
 }  // namespace
 
-// The levels this processor runs, the highest first; the last is the byte-by-byte one.
-std::vector<ScanLevel> levelsHere() {
-  std::vector<ScanLevel> levels;
-  for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2, ScanLevel::Scalar}) {
-    if (scanLevelAvailable(level)) levels.push_back(level);
-  }
-  return levels;
-}
-
 const char* levelName(ScanLevel level) {
   return level == ScanLevel::Avx2 ? "AVX2" : level == ScanLevel::Sse2 ? "SSE2" : "scalar";
 }
 
-// The vector paths and the portable one agree on every input: where the run ends, and how
-// many line breaks a text holds and where the last one ends, at every level this processor
-// runs. Each text is scanned from every offset so that the bytes meet the vectors at every
+// The vector paths and the portable one agree on every input: the stop masks of a block,
+// and how many line breaks a text holds and where the last one ends, at every level this
+// processor runs. Each text is scanned from every offset so that the bytes meet the vectors at every
 // alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
   if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
@@ -72,12 +90,18 @@ TEST(Scan, VectorAndScalarPathsAgree) {
     const char* begin = text.data();
     const char* end = begin + text.size();
     for (size_t from = 0; from <= text.size() && from < 70; ++from) {
-      for (const RunStops& stops : kStops) {
-        const char* a = findRunEnd(stops, begin + from, end);
-        const char* b = findRunEndScalar(stops, begin + from, end);
-        ASSERT_EQ(a - begin, b - begin) << text << " from " << from;
+      if (end - (begin + from) >= 64) {
+        BlockMasks slow = masksOf<ScalarBlocks>(begin + from);
+#if defined(__SSE2__)
+        ASSERT_TRUE(masksOf<Sse2Blocks>(begin + from) == slow) << "SSE2 " << text << " from " << from;
+#endif
+#if ONDREL_SCAN_AVX2
+        if (scanLevelAvailable(ScanLevel::Avx2)) {
+          ASSERT_TRUE(avx2MasksOf(begin + from) == slow) << "AVX2 " << text << " from " << from;
+        }
+#endif
       }
-      for (ScanLevel level : levelsHere()) {
+      for (ScanLevel level : availableScanLevels()) {
         const ScanKernels& scan = scanKernels(level);
         const char* name = levelName(level);
         for (int next : {-1, int{'\n'}, int{'x'}}) {
@@ -100,13 +124,13 @@ TEST(Scan, VectorAndScalarPathsAgree) {
 
 // The program uses the highest level the processor runs.
 TEST(Scan, TheHighestLevelIsPicked) {
-  EXPECT_EQ(activeScanLevel(), levelsHere().front()) << levelName(activeScanLevel());
+  EXPECT_EQ(activeScanLevel(), availableScanLevels().front()) << levelName(activeScanLevel());
 }
 
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  for (ScanLevel level : levelsHere()) {
+  for (ScanLevel level : availableScanLevels()) {
     auto blankRun = scanKernels(level).blankRun;
     for (const std::string& sample : sampleTexts()) {
       for (const std::string& text : {sample, all + sample}) {
@@ -133,10 +157,20 @@ TEST(Scan, BlankingKeepsWhitespaceOnly) {
   }
 }
 
-TEST(Scan, ScalarPathFindsTheFirstStop) {
-  const std::string text = "ab\ncd\n\nef\"gh\n\"";
-  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data() + text.size()) - text.data(), 9);
-  EXPECT_EQ(findRunEndScalar(kStops[3], text.data(), text.data()), text.data());
+// Bit i of a block mask is set exactly where byte i is one of the set's stops.
+TEST(Scan, BlockMasksMarkEveryStop) {
+  std::string block(64, 'a');
+  for (size_t i : {0, 7, 31, 32, 63}) block[i] = '"';
+  block[8] = '#';
+  block[40] = '/';
+  block[41] = '\'';
+  block[50] = '$';  // 0x24, beside '"' 0x22 and '#' 0x23, and no stop of source text
+  uint64_t quotes = 1ull | 1ull << 7 | 1ull << 31 | 1ull << 32 | 1ull << 63;
+  BlockMasks masks = masksOf<ScalarBlocks>(block.data());
+  EXPECT_EQ(masks.source, quotes | 1ull << 8 | 1ull << 40 | 1ull << 41);
+  EXPECT_EQ(masks.singleQuote, 1ull << 41 | 1ull << 50);
+  EXPECT_EQ(masks.slash, 1ull << 40);
+  EXPECT_EQ(masks.lineComment, 0u);
 }
 
 // A line feed, a carriage return and the pair each end one line; a carriage return at the
