@@ -209,13 +209,13 @@ void Ondrel::applyCondition(bool elseif, bool value) {
 }
 
 void Ondrel::indexDefines() {
+  conditionCache_.reset(0);  // its values were found with the table being replaced
   if (sharedDefines_ != nullptr) {
     defineTable_ = &sharedDefines_->table();
     return;
   }
   ownDefines_.assign(defines);
   defineTable_ = &ownDefines_;
-  conditionCache_.reset(0);
 }
 
 // note [remembered conditions]
