@@ -98,7 +98,6 @@ class WriteBehind final : public OutputStream, public WindowSource {
   size_t nextWindow_ = 0;      // the window handed out next
   uint64_t syncWritten_ = 0;   // bytes written on the caller's thread before the writer started
   bool started_ = false;       // the writer thread runs (changed by the caller's thread only)
-  size_t handedOut_ = 0;       // windows handed out so far
 
   std::mutex mutex_;           // guards everything below
   std::condition_variable blocksWaiting_;  // the writer waits here for blocks
@@ -110,6 +109,7 @@ class WriteBehind final : public OutputStream, public WindowSource {
   bool callerWaiting_ = false;  // the caller sleeps on blockWritten_
   bool stopping_ = false;      // the writer ends once the queue is empty
   std::exception_ptr failure_;  // what a write threw; nothing is written after it
+  size_t handedOut_ = 0;       // windows handed out so far (before the writer starts, unguarded)
   // Reading ahead: the window numbered `readNext_` (counted as handedOut_ counts) is read
   // next, at `readOffset_`, by whichever thread finds it waiting first.
   InputStream* readStream_ = nullptr;  // null: not reading ahead
