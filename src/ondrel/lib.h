@@ -130,7 +130,10 @@ class Ondrel {
   void indexDefines();
   /// Reads the defines from `shared` (which must outlive the run) in place of `defines`: the
   /// files of a tree run share one table, built once.
-  void useDefines(const SharedDefines& shared) { sharedDefines_ = &shared; }
+  void useDefines(const SharedDefines& shared) {
+    sharedDefines_ = &shared;
+    defineTable_ = nullptr;  // indexed again, and what was remembered forgotten
+  }
   /// The root of a condition's parse tree, from the shared tokeniser and parser; throws
   /// their error when the text does not parse.
   std::shared_ptr<pellory::TokGold> parseCondition(const std::string& conditionText);
@@ -230,6 +233,7 @@ class Ondrel {
   // The value of a condition when it is found without an error (see knownConditionValue in
   // lib_condition.cpp).
   enum class ConditionAnswer : uint8_t { Known, EvaluationError, Unknown };
+  ConditionAnswer conditionTruth(std::string_view text, bool& truth);
   ConditionAnswer knownConditionValue(std::string_view text, bool evaluate, bool& value);
   // #error's message and #line (note [error and line] in lib_directives.cpp).
   void handleErrorMessageStart(char c);
@@ -312,8 +316,11 @@ class Ondrel {
   static bool continuesBareToken(BareToken& token, const char* at, const char* heldEnd);
   static BareToken startBareToken(char c);  // the token a bare condition's first byte begins
   const char* conditionEndInPlace(const char* from, const char* end) const;
+  const char* conditionInPlace(const char* from, const char* end, bool evaluate, bool& value);
   static const char* parenthesizedEnd(const char* q, const char* end);
   ConditionCache conditionCache_;  // the values of the conditions read so far
+  ConditionCache conditionLines_;  // their lines' values, and where the condition ends in
+                                   // each (note [condition lines] in lib_directives.cpp)
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until

@@ -56,9 +56,7 @@ void installEngine(std::shared_ptr<const pellory::GoldLanguage> language) {
   auto fastPath = std::make_unique<FastConditionPath>(*language, *rules, *tokenizer);
   if (!fastPath->usable()) fastPath.reset();
   if (!tokenizer->usable()) tokenizer.reset();
-  static uint64_t installed = 0;  // under the lock of the caller
   ConditionEngine& engine = engineStorage();
-  engine.generation = ++installed;
   engine.fastPath = std::move(fastPath);
   engine.tokenizer = std::move(tokenizer);
   engine.rules = std::move(rules);
@@ -104,6 +102,7 @@ void initialiseConditions() {
   pending.held = true;
   pending.failure = nullptr;
   pending.built.store(false, std::memory_order_release);
+  conditionTablesTaken().fetch_add(1, std::memory_order_relaxed);
 }
 
 void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language) {
@@ -114,6 +113,7 @@ void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language)
   pending.held = false;
   pending.failure = nullptr;
   pending.built.store(true, std::memory_order_release);
+  conditionTablesTaken().fetch_add(1, std::memory_order_relaxed);
 }
 
 ConditionWorkspace& conditionWorkspace() {
@@ -209,7 +209,9 @@ void Ondrel::applyCondition(bool elseif, bool value) {
 }
 
 void Ondrel::indexDefines() {
-  conditionCache_.reset(0);  // its values were found with the table being replaced
+  // What was remembered was found with the table being replaced.
+  conditionCache_.reset(0);
+  conditionLines_.reset(0);
   if (sharedDefines_ != nullptr) {
     defineTable_ = &sharedDefines_->table();
     return;
@@ -223,16 +225,17 @@ void Ondrel::indexDefines() {
 // it stands; most inputs repeat a few conditions many times. The value of a text the fast
 // path evaluated without an error is remembered (ConditionCache, bounded in size) and
 // taken from there the next time. Every other text, and every error, goes the whole way
-// each time, so each error is reported where it stands and with its own message. What was
-// remembered holds for one engine and one define table: a new engine, or indexDefines()
-// after a change of `defines`, forgets it.
+// each time, so each error is reported where it stands and with its own message. The
+// directive reader also remembers, for the line a condition stands on, where the condition
+// ends in it (note [condition lines] in lib_directives.cpp). What was remembered holds for
+// the tables of one initialiseConditions() and one define table: new tables, or
+// indexDefines() after a change of `defines`, forget it.
 
-// Known: `value` is the condition's value (false when `evaluate` is not set). EvaluationError:
-// the fast path found an evaluation error, whose message the thread's machine holds. Unknown:
-// only the tree path can tell (a syntax error, a text the fast path does not take, an engine
-// that fails to build).
-Ondrel::ConditionAnswer Ondrel::knownConditionValue(std::string_view text, bool evaluate,
-                                                     bool& value) {
+// Known: `truth` is the condition's value. EvaluationError: the fast path found an
+// evaluation error, whose message the thread's machine holds. Unknown: only the tree path
+// can tell (a syntax error, a text the fast path does not take, an engine that fails to
+// build).
+Ondrel::ConditionAnswer Ondrel::conditionTruth(std::string_view text, bool& truth) {
   const ConditionEngine* engine;
   try {
     engine = &conditionEngine();
@@ -241,10 +244,14 @@ Ondrel::ConditionAnswer Ondrel::knownConditionValue(std::string_view text, bool 
   }
   if (!engine->fastPath) return ConditionAnswer::Unknown;
   if (defineTable_ == nullptr) indexDefines();
-  if (!conditionCache_.matches(engine->generation)) conditionCache_.reset(engine->generation);
+  const uint64_t tables = conditionTablesTaken().load(std::memory_order_relaxed);
+  if (!conditionCache_.matches(tables)) {
+    conditionCache_.reset(tables);
+    conditionLines_.reset(tables);
+  }
   const ConditionCache::Value known = conditionCache_.find(text);
   if (known != ConditionCache::Value::Unknown) {
-    value = evaluate && known == ConditionCache::Value::True;
+    truth = known == ConditionCache::Value::True;
     return ConditionAnswer::Known;
   }
   ConditionWorkspace& workspace = conditionWorkspace();
@@ -252,16 +259,24 @@ Ondrel::ConditionAnswer Ondrel::knownConditionValue(std::string_view text, bool 
   const Outcome outcome =
       engine->fastPath->run(text, *defineTable_, workspace.machine, workspace.states);
   if (outcome == Outcome::True || outcome == Outcome::False) {
-    conditionCache_.remember(text, outcome == Outcome::True);
-    value = evaluate && outcome == Outcome::True;
-    return ConditionAnswer::Known;
-  }
-  if (outcome == Outcome::EvaluationError && !evaluate) {
-    value = false;
+    truth = outcome == Outcome::True;
+    conditionCache_.remember(text, truth);
     return ConditionAnswer::Known;
   }
   return outcome == Outcome::EvaluationError ? ConditionAnswer::EvaluationError
                                              : ConditionAnswer::Unknown;
+}
+
+// As conditionTruth, for a condition that is evaluated only when `evaluate` is set: one
+// that is not has the value false, also when its evaluation would fail.
+Ondrel::ConditionAnswer Ondrel::knownConditionValue(std::string_view text, bool evaluate,
+                                                     bool& value) {
+  bool truth = false;
+  const ConditionAnswer answer = conditionTruth(text, truth);
+  if (answer == ConditionAnswer::Unknown) return answer;
+  value = evaluate && truth;
+  return answer == ConditionAnswer::EvaluationError && !evaluate ? ConditionAnswer::Known
+                                                                 : answer;
 }
 
 bool Ondrel::evaluateCondition(std::string_view conditionText, bool evaluate) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "ondrel/charclass.h"
+#include "ondrel/condition/condition.h"
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
 #include "zorvik/error.h"
@@ -309,13 +310,13 @@ void Ondrel::handleConditionLineComment(char c) {
 // condition copied into directiveText. Most directives lie whole in the reader's window, so
 // the run loop hands each '#' of source text to readDirectiveInPlace first, which reads the
 // word and the condition where they stand, as views, and does what the handlers would have
-// done at their last byte: the block stack changed, the bytes put as blanks (whitespace
-// inside and around a condition kept), the scanner back in source text with nothing to
-// look back at. It takes only what it can decide without an error and without leaving the
-// stretch: #if, #elseif, #else and #end whose checks pass, and conditions without strings
-// of code, comments or anything else the handlers would have to judge (see
-// conditionEndInPlace), whose value is known (note [remembered conditions] in
-// lib_condition.cpp). Everything else (#error, #line, a word or condition that runs past the
+// done at their last byte: the block stack changed and the scanner back in source text
+// with nothing to look back at. Its bytes are left as they are, for the run loop to blank
+// (note [blanks deferred] in run_loop.inc). It takes only what it can decide without an
+// error and without leaving the stretch: #if, #elseif, #else and #end whose checks pass,
+// and conditions without strings of code, comments or anything else the handlers would
+// have to judge (see conditionEndInPlace), whose value is known (note [remembered
+// conditions] in lib_condition.cpp, note [condition lines] below). Everything else (#error, #line, a word or condition that runs past the
 // stretch, the text where a "#!" line may stand, any error) it leaves as it found it, and
 // the handlers read it byte by byte, with every message and position as before.
 
@@ -401,7 +402,105 @@ const char* Ondrel::parenthesizedEnd(const char* q, const char* end) {
   return nullptr;
 }
 
-// Returns where the run loop goes on, or null when the handlers are to read the directive.
+// note [condition lines]
+// Most conditions stand alone on their line, and an input repeats a few such lines many
+// times. So what the directive reader found for a condition is also kept under the line it
+// stands on (`conditionLines_`): the bytes after the directive word up to the first line
+// break and with it, when they are at most ConditionCache::kMaxText. For a line whose
+// condition ends before the break and was evaluated without an error, it keeps the value
+// and where the condition ends. A line met again is taken from there in the same few steps
+// whatever its length and form: read again, its condition would end at the same byte and
+// have the same value, since where a bare condition ends is decided by bytes up to the
+// first one that cannot continue it, and no line break can.
+
+namespace {
+
+#if defined(__SSE2__)
+// 64 set bytes, then 64 clear ones: the 16 bytes from kPrefix + 64 - n + 16 * k are set in
+// the lanes that lie before byte n of a 64-byte span, in its k-th vector.
+alignas(64) constexpr char kPrefix[128] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+inline __m128i prefixLanes(size_t n, int k) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 64 - n + 16 * k));
+}
+#endif
+
+// The key of the line that begins at `from` as note [condition lines] has it, or false
+// when its first line break lies further on; the reader holds 64 bytes from `from`.
+bool lineKeyAt(const char* from, ConditionCache::Key& key) {
+  constexpr size_t kMax = ConditionCache::kMaxText;
+#if defined(__SSE2__)
+  __m128i part[4];
+  uint64_t breaks = 0;
+  for (int k = 0; k < 4; ++k) {
+    part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(part[k], _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(part[k], _mm_set1_epi8('\r')));
+    breaks |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * k);
+  }
+  if (breaks == 0) return false;
+  const size_t length = static_cast<size_t>(__builtin_ctzll(breaks)) + 1;
+  if (length > kMax) return false;
+  for (int k = 0; k < 4; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(key.words + 2 * k),
+                     _mm_and_si128(part[k], prefixLanes(length, k)));
+  }
+#else
+  size_t length = 0;
+  while (length < kMax && from[length] != '\n' && from[length] != '\r') ++length;
+  if (length == kMax) return false;
+  ++length;
+  std::memset(key.words, 0, sizeof key.words);
+  std::memcpy(key.words, from, length);
+#endif
+  key.length = static_cast<uint32_t>(length);
+  ConditionCache::seal(key);
+  return true;
+}
+
+}  // namespace
+
+// The end of the condition that begins at `from` when the directive reader takes it (see
+// conditionEndInPlace), with its value in `value`: false when it is not evaluated; null when
+// the handlers are to read it.
+const char* Ondrel::conditionInPlace(const char* from, const char* end, bool evaluate,
+                                     bool& value) {
+  ConditionCache::Key line;
+  const bool keyed = heldEnd_ - from >= 64 && lineKeyAt(from, line);
+  if (keyed && defineTable_ != nullptr &&
+      conditionLines_.matches(conditionTablesTaken().load(std::memory_order_relaxed))) {
+    const ConditionCache::Known known = conditionLines_.find(line);
+    if (known.value != ConditionCache::Value::Unknown && from + known.extent < end) {
+      value = evaluate && known.value == ConditionCache::Value::True;
+      return from + known.extent;
+    }
+  }
+  const char* conditionEnd = conditionEndInPlace(from, end);
+  if (conditionEnd == nullptr) return nullptr;
+  const auto extent = static_cast<size_t>(conditionEnd - from);
+  bool truth = false;
+  switch (conditionTruth(std::string_view(from, extent), truth)) {
+    case ConditionAnswer::Known:
+      if (keyed && extent < line.length) {
+        conditionLines_.remember(line, truth, static_cast<uint8_t>(extent));
+      }
+      value = evaluate && truth;
+      return conditionEnd;
+    case ConditionAnswer::EvaluationError:
+      value = false;
+      return evaluate ? nullptr : conditionEnd;
+    case ConditionAnswer::Unknown:
+      break;
+  }
+  return nullptr;
+}
+
+// Returns where the run loop goes on, the directive's bytes before it still to be blanked,
+// or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
   if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
   // The four words taken here, told apart by their first bytes; the word ends at the first
@@ -437,22 +536,16 @@ char* Ondrel::readDirectiveInPlace(char* at, char* end) {
     case Directive::Elseif: {
       const bool elseif = directive == Directive::Elseif;
       if (elseif && (noBlockInScope() || ifStack.back().inElse)) return nullptr;
-      const char* conditionEnd = conditionEndInPlace(wordEnd, end);
-      if (conditionEnd == nullptr) return nullptr;
       bool value = false;
-      const std::string_view condition(wordEnd, static_cast<size_t>(conditionEnd - wordEnd));
-      if (knownConditionValue(condition, conditionEvaluated(elseif), value) !=
-          ConditionAnswer::Known) {
-        return nullptr;
-      }
+      const char* conditionEnd = conditionInPlace(wordEnd, end, conditionEvaluated(elseif), value);
+      if (conditionEnd == nullptr) return nullptr;
       applyCondition(elseif, value);
-      resume = wordEnd + condition.size();
+      resume = wordEnd + (conditionEnd - wordEnd);
       break;
     }
     default:
       return nullptr;
   }
-  blankRun(at, resume, heldEnd_);  // the word has no whitespace
   sourcePrev_ = 0;
   return resume;
 }

@@ -122,8 +122,9 @@ enum StopKind : int {
 // Most bytes are plain: the handler of their state would put them unchanged in selected
 // text and as a blank (whitespace excepted) elsewhere, and change nothing else. A run of
 // them, up to the next byte that stops runs in the state, is found in the block masks
-// (note [block masks]) and handled as the handler would byte by byte: left in place or
-// blanked in one go, and the one fact the next handler looks back at kept (the last byte
+// (note [block masks]) and handled as the handler would byte by byte: left in place, or
+// blanked with the unselected text around it (note [blanks deferred] in run_loop.inc),
+// and the one fact the next handler looks back at kept (the last byte
 // of source or condition text, whether a comment's last byte was a star). No lines are
 // counted here (note [positions] in lib_position.cpp). Inside a parenthesised condition a
 // ')', a quote or a slash stops a run (note [condition text] in lib_directives.cpp): the

@@ -277,4 +277,50 @@ TEST_F(RunLoop, DirectivesReadInPlaceMatchByteAtATime) {
   }
 }
 
+// Conditions known by their line (note [condition lines] in lib_directives.cpp): each line
+// read twice, after an #if and an #elseif and with more than a key's bytes held after it,
+// so that later ones are taken from what the first left. Among them lines whose condition
+// does not end on them, that hold more than the condition or more bytes than a key, and
+// each line break.
+TEST_F(RunLoop, ConditionLinesMatchByteAtATime) {
+  const std::string pad(80, 'x');
+  const std::string lines[] = {
+      " A", " (A && !B)", " (v >= 4) x;", " A // c", " (s == \"js\")", " (s == 'j$s')",
+      " !", " (A ||", " A.b", " 1.e", " 1.e+", " (A) /* ) */", "\tA\t", " 0x1F", " A#end",
+      " (v > 'x')", " (A", " ", std::string(" ") + std::string(54, 'A'),
+      std::string(" ") + std::string(55, 'A')};
+  const Defines defines = {"A", "v=4.205", "s=js"};
+  for (const std::string& line : lines) {
+    for (const char* lineBreak : {"\n", "\r\n", "\r"}) {
+      const std::string block = "#if" + line + lineBreak + " B)\n" + pad + "\n#end\n#if B\n#elseif" +
+                                line + lineBreak + " B)\n" + pad + "\n#end\n";
+      for (size_t at = 0; at < 3; ++at) {
+        expectSameEverywhere(std::string(at, ' ') + block + block + block, defines);
+      }
+    }
+  }
+}
+
+// Directives read in place in selected text leave a range of bytes each to be blanked;
+// more of them than the loop notes before it blanks them.
+TEST_F(RunLoop, ManyDirectivesInOneStretch) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 3 == 0 ? "#if A x #end " : i % 3 == 1 ? "#if (A) y #else z #end\n" : "#if B #end w ";
+  expectSameEverywhere(text, {"A"});
+}
+
+// What a line was found to be holds for the defines it was found with.
+TEST_F(RunLoop, ConditionLinesAreForgottenWhenTheDefinesChange) {
+  const std::string text = "#if (A && !B)\nyes\n#else\nno\n#end\n" + std::string(80, ' ');
+  Ondrel processor;
+  processor.defines = {"A"};
+  processor.indexDefines();
+  processor.buffer.load(text);
+  EXPECT_NE(processor.preprocess(false).find("yes"), std::string::npos);
+  processor.defines = {"A", "B"};
+  processor.indexDefines();
+  processor.buffer.load(text);
+  EXPECT_NE(processor.preprocess(false).find("no"), std::string::npos);
+}
+
 }  // namespace ondrel

@@ -3,6 +3,7 @@
 // shared read-only by every thread, and the tokeniser, parser and stacks that each thread
 // keeps for its own conditions.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,10 +42,15 @@ struct ConditionEngine {
   std::unique_ptr<ConditionRules> rules;                      // rule index → operation
   std::unique_ptr<ConditionTokenizer> tokenizer;              // null when not usable
   std::unique_ptr<FastConditionPath> fastPath;                // null when not usable
-  uint64_t generation = 0;  // counts the engines installed: what was found with an earlier
-                            // one does not hold for this one
 };
 ConditionEngine& conditionEngine();
+/// Counts the calls of initialiseConditions(): what was found with the tables of one call
+/// does not hold after the next. Read without conditionEngine(), so a lookup of a value
+/// found before costs no more than the load.
+inline std::atomic<uint64_t>& conditionTablesTaken() {
+  static std::atomic<uint64_t> taken{0};
+  return taken;
+}
 
 /// The calling thread's tokeniser, parser and evaluation stacks, reused by every condition
 /// of that thread.

@@ -4,8 +4,8 @@
 
 namespace ondrel {
 
-void ConditionCache::remember(std::string_view text, bool value) {
-  if (text.size() > kMaxText) return;
+void ConditionCache::remember(const Key& key, bool value, uint8_t extent) {
+  if (key.length > kMaxText) return;
   if (!slots_ || 2 * (used_ + 1) > mask_ + 1) {
     if (!slots_ || mask_ + 1 < kMaxSlots) {
       grow();
@@ -14,10 +14,11 @@ void ConditionCache::remember(std::string_view text, bool value) {
     }
   }
   Slot slot{};
-  slot.hash = hashOf(text);
-  slot.length = static_cast<uint8_t>(text.size() + 1);
+  std::memcpy(slot.words, key.words, sizeof slot.words);
+  slot.hash = key.hash;
+  slot.length = static_cast<uint8_t>(key.length + 1);
+  slot.extent = extent;
   slot.value = value;
-  std::char_traits<char>::copy(slot.text, text.data(), text.size());
   place(slot);
 }
 

@@ -4,8 +4,8 @@
 // texts whose evaluation succeeded are kept, so every error is still found where it stands.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace ondrel {
@@ -13,7 +13,7 @@ namespace ondrel {
 class ConditionCache {
  public:
   /// The longest text that is kept; a longer one is evaluated each time.
-  static constexpr size_t kMaxText = 58;
+  static constexpr size_t kMaxText = 56;
   /// The slots at first and at most. The table doubles before it is more than half full;
   /// at kMaxSlots it is emptied instead, so the memory stays the same however many
   /// distinct conditions an input holds.
@@ -22,22 +22,70 @@ class ConditionCache {
 
   enum class Value : uint8_t { Unknown, False, True };
 
-  /// The value remembered for `text`, or Unknown.
-  Value find(std::string_view text) const {
-    if (!slots_ || text.size() > kMaxText) return Value::Unknown;
-    const uint32_t hash = hashOf(text);
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+  /// A text as the table reads it: its bytes in words, zeros after them (the eighth word
+  /// is room for a 64-byte store and always zero), with its length and hash. Every word is
+  /// hashed and compared whatever the length, so that a lookup takes the same steps for
+  /// every text.
+  struct Key {
+    uint64_t words[8];
+    uint32_t length;
+    uint32_t hash;
+  };
+  /// The key of `text`, which holds at most kMaxText bytes.
+  static Key keyOf(std::string_view text) {
+    Key key{};
+    std::memcpy(key.words, text.data(), text.size());
+    key.length = static_cast<uint32_t>(text.size());
+    seal(key);
+    return key;
+  }
+  /// Sets the hash of a key whose words and length are filled in.
+  static void seal(Key& key) {
+    constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+    auto part = [&key](int i, uint64_t salt, int turn) {  // turn in 1..63
+      uint64_t h = (key.words[i] ^ salt) * kMul;
+      return h << turn | h >> (64 - turn);
+    };
+    // Seven products side by side, then one more to spread every bit into the high half.
+    uint64_t h = (key.words[0] ^ 0x9E3779B97F4A7C15ull) * kMul ^ part(1, 0xC2B2AE3D27D4EB4Full, 9) ^
+                 part(2, 0x165667B19E3779F9ull, 18) ^ part(3, 0x27D4EB2F165667C5ull, 27) ^
+                 part(4, 0x94D049BB133111EBull, 36) ^ part(5, 0xBF58476D1CE4E5B9ull, 45) ^
+                 part(6, 0xD6E8FEB86659FD93ull, 54) ^ key.length;
+    h ^= h >> 29;
+    key.hash = static_cast<uint32_t>(h * 0xC4CEB9FE1A85EC53ull >> 32);
+  }
+
+  /// What is remembered for a key: its value, and the number the caller kept with it.
+  struct Known {
+    Value value = Value::Unknown;
+    uint8_t extent = 0;
+  };
+  Known find(const Key& key) const {
+    if (!slots_) return Known{};
+    for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
-      if (slot.length == 0) return Value::Unknown;
-      if (slot.hash == hash && slot.length == text.size() + 1 && sameText(slot.text, text.data(), text.size())) {
-        return slot.value ? Value::True : Value::False;
+      if (slot.length == 0) return Known{};
+      if (slot.hash == key.hash && slot.length == key.length + 1 && sameWords(slot, key)) {
+        return Known{slot.value ? Value::True : Value::False, slot.extent};
       }
     }
   }
+  /// Remembers `value` and `extent` for `key`, which find() does not know. The slots are
+  /// allocated at the first call.
+  void remember(const Key& key, bool value, uint8_t extent);
+
+  /// The value remembered for `text`, or Unknown.
+  Value find(std::string_view text) const {
+    if (!slots_ || text.size() > kMaxText) return Value::Unknown;
+    return find(keyOf(text)).value;
+  }
   /// Remembers `value` for `text`, which find() does not know; texts longer than kMaxText
-  /// are not kept. The slots are allocated at the first call.
-  void remember(std::string_view text, bool value);
-  /// Forgets every text; `owner` says for what the values hold from now on (the engine
+  /// are not kept.
+  void remember(std::string_view text, bool value) {
+    if (text.size() <= kMaxText) remember(keyOf(text), value, 0);
+  }
+
+  /// Forgets every text; `owner` says for what the values hold from now on (the tables
   /// and defines they were found with), see matches().
   void reset(uint64_t owner) {
     owner_ = owner;
@@ -47,54 +95,20 @@ class ConditionCache {
   bool matches(uint64_t owner) const { return owner_ == owner; }
 
  private:
-  struct Slot {
+  // One cache line each. Open addressing with linear probing.
+  struct alignas(64) Slot {
+    uint64_t words[kMaxText / 8];
     uint32_t hash;
     uint8_t length;  // the text's length plus one; 0: empty
+    uint8_t extent;
     bool value;
-    char text[kMaxText];
   };
-  // Open addressing with linear probing. The texts are short: they are hashed and compared
-  // eight bytes at a time, the last eight overlapping the ones before.
-  static uint64_t load8(const char* p) {
-    uint64_t word;
-    std::char_traits<char>::copy(reinterpret_cast<char*>(&word), p, 8);
-    return word;
-  }
-  static uint64_t load4(const char* p) {
-    uint32_t word;
-    std::char_traits<char>::copy(reinterpret_cast<char*>(&word), p, 4);
-    return word;
-  }
-  // A text under eight bytes as one word.
-  static uint64_t shortWord(const char* p, size_t n) {
-    if (n >= 4) return load4(p) | load4(p + n - 4) << 32;
-    uint64_t word = 0;
-    for (size_t i = 0; i < n; ++i) word = word << 8 | static_cast<unsigned char>(p[i]);
-    return word;
-  }
-  static uint32_t hashOf(std::string_view text) {
-    const char* p = text.data();
-    const size_t n = text.size();
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&hash](uint64_t word) {
-      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-      hash ^= hash >> 29;
-    };
-    if (n >= 8) {
-      for (size_t i = 0; i + 8 < n; i += 8) mix(load8(p + i));
-      mix(load8(p + n - 8));  // overlaps the word before
-    } else {
-      mix(shortWord(p, n));
-    }
-    return static_cast<uint32_t>(hash * 0xC4CEB9FE1A85EC53ull >> 32);
-  }
-  // Two texts of `n` bytes, read as hashOf reads them.
-  static bool sameText(const char* a, const char* b, size_t n) {
-    if (n < 8) return shortWord(a, n) == shortWord(b, n);
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      if (load8(a + i) != load8(b + i)) return false;
-    }
-    return load8(a + n - 8) == load8(b + n - 8);
+  static_assert(sizeof(Slot) == 64, "a slot fills one cache line");
+
+  static bool sameWords(const Slot& slot, const Key& key) {
+    uint64_t differ = 0;
+    for (size_t i = 0; i < kMaxText / 8; ++i) differ |= slot.words[i] ^ key.words[i];
+    return differ == 0;
   }
   void clear();
   void grow();

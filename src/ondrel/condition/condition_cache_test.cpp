@@ -52,6 +52,29 @@ TEST(ConditionCache, AMillionDistinctTexts) {
   }
 }
 
+// Keys are compared on every byte and on their length (a text with zeros after it is
+// another text), and each keeps the number stored with it.
+TEST(ConditionCache, KeysKeepTheirExtent) {
+  ConditionCache cache;
+  const std::string texts[] = {" A\n", " A", std::string(" A\0", 3), " (A || B) x;\n",
+                               " (A || B) y;\n", std::string(ConditionCache::kMaxText, 'z')};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    cache.remember(ConditionCache::keyOf(texts[i]), i % 2 == 0, static_cast<uint8_t>(i + 10));
+  }
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const ConditionCache::Known known = cache.find(ConditionCache::keyOf(texts[i]));
+    EXPECT_EQ(known.value, i % 2 == 0 ? Value::True : Value::False) << i;
+    EXPECT_EQ(known.extent, i + 10) << i;
+  }
+  EXPECT_EQ(cache.find(ConditionCache::keyOf(" B\n")).value, Value::Unknown);
+  EXPECT_EQ(cache.find(ConditionCache::keyOf(std::string(ConditionCache::kMaxText - 1, 'z'))).value,
+            Value::Unknown);
+  // The texts of the other interface are keys with no extent.
+  cache.remember(" C", true);
+  EXPECT_EQ(cache.find(ConditionCache::keyOf(" C")).value, Value::True);
+  EXPECT_EQ(cache.find(ConditionCache::keyOf(" C")).extent, 0);
+}
+
 // What the program remembers holds for the defines it was found with: after a change of
 // the defines and indexDefines(), the same text is evaluated again.
 TEST(ConditionCache, ForgottenWhenTheDefinesChange) {
