@@ -204,7 +204,7 @@ void Ondrel::applyCondition(bool elseif, bool value) {
     block.branchTaken = block.branchTaken || value;
   } else {
     ifStack.push_back(IfState{value, false, value});
-    if (!value) ++unselectedBlocks;
+    unselectedBlocks += value ? 0 : 1;
   }
 }
 

@@ -39,14 +39,11 @@ Directive directiveOf(std::string_view word) {
 
 }  // namespace
 
+// The count of unselected blocks moves by one where the block's selection changes; which
+// way depends on the input alone, so it is counted without a branch (the unsigned sum wraps
+// to one less when a block becomes selected).
 void Ondrel::setSelected(IfState& block, bool selected) {
-  if (block.selected != selected) {
-    if (selected) {
-      --unselectedBlocks;
-    } else {
-      ++unselectedBlocks;
-    }
-  }
+  unselectedBlocks += static_cast<size_t>(block.selected) - static_cast<size_t>(selected);
   block.selected = selected;
 }
 
@@ -107,7 +104,7 @@ void Ondrel::applyElse() {
 }
 
 void Ondrel::applyEnd() {
-  if (!ifStack.back().selected) --unselectedBlocks;
+  unselectedBlocks -= ifStack.back().selected ? 0 : 1;
   ifStack.pop_back();
 }
 
