@@ -206,6 +206,25 @@ TEST_F(RunLoop, LongTextsAcrossBlocksAndStretches) {
   }
 }
 
+// Short lines of source text, line comments (empty ones too), divisions and what a slash
+// may open, repeated past the end of the first stretch at every shift, so that each byte of
+// each pattern falls on the stretch's last byte and on the next one's first.
+TEST_F(RunLoop, ShortLinesAndCommentsAcrossTheStretchEnd) {
+  const std::string patterns[] = {
+      "//\n", "x;\n//\n{\n//\r\n//x\n", "a/b/c\n//\n~/r/\n/*c*/\n'q'\"d\"\n", "////\n/ /\n//\n/*/ */\n",
+      "//\n#if A\n//\n#end\n", "//\n/#if B\nx\n#end\n//x\n/*#if B*/\n"};
+  for (const std::string& pattern : patterns) {
+    std::string cycle;
+    while (cycle.size() < kStreamBufferSize + 64) cycle += pattern;  // a stretch is a read block
+    for (const auto& wrap : kWraps) {
+      for (size_t shift = 0; shift < pattern.size(); ++shift) {
+        std::string text = std::string(wrap[0]) + std::string(shift, 'x') + cycle + wrap[1];
+        expectSameEverywhere(text, {"A"});
+      }
+    }
+  }
+}
+
 // Every byte value in every lexical state, selected and unselected: the output keeps its
 // shape, and the fast path agrees with byte-at-a-time processing.
 TEST_F(RunLoop, EveryByteValueInEveryState) {
