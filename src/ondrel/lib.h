@@ -321,6 +321,7 @@ class Ondrel {
   ConditionCache conditionCache_;  // the values of the conditions read so far
   ConditionCache conditionLines_;  // their lines' values, and where the condition ends in
                                    // each (note [condition lines] in lib_directives.cpp)
+  uint64_t warmedStretch_ = 0;     // one more than the stretch whose directive warmed them
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
   const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until

@@ -473,6 +473,9 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
     const ConditionCache::Known known = conditionLines_.find(line);
     if (known.value != ConditionCache::Value::Unknown && from + known.extent < end) {
       value = evaluate && known.value == ConditionCache::Value::True;
+      // Nearly every condition ends where its line does. Saying so with a branch lets the
+      // run go on from there before the entry has come from memory.
+      if (known.extent + size_t{1} == line.length) return from + (line.length - 1);
       return from + known.extent;
     }
   }
@@ -499,6 +502,10 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
 // Returns where the run loop goes on, the directive's bytes before it still to be blanked,
 // or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
+  if (warmedStretch_ != stretchIndex_ + 1) {  // note [warm entries] in condition_cache.cpp
+    warmedStretch_ = stretchIndex_ + 1;
+    conditionLines_.warm();
+  }
   if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
   // The four words taken here, told apart by their first bytes; the word ends at the first
   // byte that cannot continue it, which the window holds when eight bytes follow the '#'.

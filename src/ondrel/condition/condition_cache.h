@@ -19,6 +19,7 @@ class ConditionCache {
   /// distinct conditions an input holds.
   static constexpr size_t kMinSlots = 64;
   static constexpr size_t kMaxSlots = 2048;
+  static_assert(kMaxSlots / 2 < 0xFFFF, "an entry's place fits a slot's low half");
 
   enum class Value : uint8_t { Unknown, False, True };
 
@@ -62,13 +63,21 @@ class ConditionCache {
   };
   Known find(const Key& key) const {
     if (!slots_) return Known{};
+    const uint32_t tag = key.hash >> 16;
     for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.length == 0) return Known{};
-      if (slot.hash == key.hash && slot.length == key.length + 1 && sameWords(slot, key)) {
-        return Known{slot.value ? Value::True : Value::False, slot.extent};
+      const uint32_t slot = slots_[i];
+      if (slot == 0) return Known{};
+      if (slot >> 16 != tag) continue;
+      const Entry& entry = entries_[(slot & 0xFFFF) - 1];
+      if (entry.hash == key.hash && entry.length == key.length && sameWords(entry, key)) {
+        return Known{entry.value ? Value::True : Value::False, entry.extent};
       }
     }
+  }
+  /// Asks the memory for every entry, so that the next lookups find them in the caches
+  /// (see note [warm entries] in condition_cache.cpp).
+  void warm() const {
+    for (size_t i = 0; i < used_; ++i) __builtin_prefetch(&entries_[i]);
   }
   /// Remembers `value` and `extent` for `key`, which find() does not know. The slots are
   /// allocated at the first call.
@@ -95,28 +104,32 @@ class ConditionCache {
   bool matches(uint64_t owner) const { return owner_ == owner; }
 
  private:
-  // One cache line each. Open addressing with linear probing.
-  struct alignas(64) Slot {
+  // A text with what is kept for it, one cache line each, in the order they came.
+  struct alignas(64) Entry {
     uint64_t words[kMaxText / 8];
     uint32_t hash;
-    uint8_t length;  // the text's length plus one; 0: empty
+    uint8_t length;
     uint8_t extent;
     bool value;
   };
-  static_assert(sizeof(Slot) == 64, "a slot fills one cache line");
+  static_assert(sizeof(Entry) == 64, "an entry fills one cache line");
 
-  static bool sameWords(const Slot& slot, const Key& key) {
+  static bool sameWords(const Entry& entry, const Key& key) {
     uint64_t differ = 0;
-    for (size_t i = 0; i < kMaxText / 8; ++i) differ |= slot.words[i] ^ key.words[i];
+    for (size_t i = 0; i < kMaxText / 8; ++i) differ |= entry.words[i] ^ key.words[i];
     return differ == 0;
   }
   void clear();
   void grow();
-  void place(const Slot& slot);
+  void place(uint32_t hash, size_t entry);
 
-  std::unique_ptr<Slot[]> slots_;
+  // Open addressing with linear probing over slots of four bytes: 0 when empty, else the
+  // high half of the entry's hash and, below it, the entry's place plus one. A lookup reads
+  // an entry only where the halves agree.
+  std::unique_ptr<uint32_t[]> slots_;
+  std::unique_ptr<Entry[]> entries_;  // half as many as slots
   size_t mask_ = 0;  // the number of slots less one
-  size_t used_ = 0;  // slots that hold a text
+  size_t used_ = 0;  // entries that hold a text
   uint64_t owner_ = 0;
 };
 
