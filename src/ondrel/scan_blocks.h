@@ -44,8 +44,17 @@ constexpr int bestPairing(char a, char b, char c, char d) {
 
 }  // namespace scan_detail
 
+// note [range blanks]
+// Each level also blanks the ranges the run loop noted (note [blanks deferred] in
+// run_loop.inc) in its own width: every step one vector, its lanes past the range written
+// back as they were, so that a range of any length takes its steps and one branch that
+// ends them. The bytes up to `room` may be read and written back so; nearer the end of
+// what the reader holds, the bytes go one at a time.
+
 /// Byte by byte: bit i of stops() is set when byte i of the 64 at `p` is a stop.
 struct ScalarBlocks {
+  static void blankRange(char* from, char* to, const char*) { blankRunScalar(from, to); }
+
   template <char kA, char kB, char kC, char kD>
   static uint64_t stops(BlockStops<kA, kB, kC, kD> set, const char* p) {
     uint64_t mask = 0;
@@ -58,6 +67,22 @@ struct ScalarBlocks {
 
 /// Four vectors of sixteen bytes.
 struct Sse2Blocks {
+  static inline void blankRange(char* from, char* to, const char* room) {
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    char* q = from;
+    for (; q < to && room - q >= 16; q += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const auto left = static_cast<char>(to - q < 16 ? to - q : 16);
+      const __m128i space = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+          _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
+      const __m128i blanked = _mm_andnot_si128(space, _mm_cmplt_epi8(lanes, _mm_set1_epi8(left)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                       _mm_or_si128(_mm_andnot_si128(blanked, x), _mm_and_si128(blanked, _mm_set1_epi8(' '))));
+    }
+    if (q < to) blankRunScalar(q, to);
+  }
+
   template <char kA, char kB, char kC, char kD>
   __attribute__((always_inline)) static inline uint64_t stops(BlockStops<kA, kB, kC, kD>,
                                                               const char* p) {
@@ -101,6 +126,28 @@ struct Sse2Blocks {
 
 /// Two vectors of 32 bytes.
 struct Avx2Blocks {
+  // Called from the run loop's lambdas, which do not carry the target: not inlined there.
+  ONDREL_AVX2_TARGET static inline void blankRange(char* from, char* to, const char* room) {
+    const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                           29, 30, 31);
+    char* q = from;
+    for (; q < to && room - q >= 32; q += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      const auto left = static_cast<char>(to - q < 32 ? to - q : 32);
+      const __m256i space = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
+                          _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+          _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
+                          _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
+      const __m256i inRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(left), lanes);
+      const __m256i blanked = _mm256_andnot_si256(space, inRange);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
+                          _mm256_blendv_epi8(x, _mm256_set1_epi8(' '), blanked));
+    }
+    if (q < to) blankRunScalar(q, to);
+  }
+
   template <char kA, char kB, char kC, char kD>
   ONDREL_AVX2_TARGET __attribute__((always_inline)) static inline uint64_t stops(
       BlockStops<kA, kB, kC, kD>, const char* p) {
