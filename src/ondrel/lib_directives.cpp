@@ -313,9 +313,10 @@ void Ondrel::handleConditionLineComment(char c) {
 // error and without leaving the stretch: #if, #elseif, #else and #end whose checks pass,
 // and conditions without strings of code, comments or anything else the handlers would
 // have to judge (see conditionEndInPlace), whose value is known (note [remembered
-// conditions] in lib_condition.cpp, note [condition lines] below). Everything else (#error, #line, a word or condition that runs past the
-// stretch, the text where a "#!" line may stand, any error) it leaves as it found it, and
-// the handlers read it byte by byte, with every message and position as before.
+// conditions] in lib_condition.cpp, note [condition lines] below). Everything else
+// (#error, #line, a word or condition that runs past the stretch, the text where a "#!"
+// line may stand, any error) it leaves as it found it, and the handlers read it byte by
+// byte, with every message and position as before.
 
 // The end of the condition that begins at `from`, read as the condition states would read
 // it, when it lies whole before `end` and holds only what is decided here: prefix

@@ -311,8 +311,8 @@ TEST_F(RunLoop, ConditionLinesMatchByteAtATime) {
   const Defines defines = {"A", "v=4.205", "s=js"};
   for (const std::string& line : lines) {
     for (const char* lineBreak : {"\n", "\r\n", "\r"}) {
-      const std::string block = "#if" + line + lineBreak + " B)\n" + pad + "\n#end\n#if B\n#elseif" +
-                                line + lineBreak + " B)\n" + pad + "\n#end\n";
+      const std::string tail = lineBreak + std::string(" B)\n") + pad + "\n#end\n";
+      const std::string block = "#if" + line + tail + "#if B\n#elseif" + line + tail;
       for (size_t at = 0; at < 3; ++at) {
         expectSameEverywhere(std::string(at, ' ') + block + block + block, defines);
       }
@@ -324,7 +324,8 @@ TEST_F(RunLoop, ConditionLinesMatchByteAtATime) {
 // more of them than the loop notes before it blanks them.
 TEST_F(RunLoop, ManyDirectivesInOneStretch) {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += i % 3 == 0 ? "#if A x #end " : i % 3 == 1 ? "#if (A) y #else z #end\n" : "#if B #end w ";
+  const char* const pieces[] = {"#if A x #end ", "#if (A) y #else z #end\n", "#if B #end w "};
+  for (int i = 0; i < 300; ++i) text += pieces[i % 3];
   expectSameEverywhere(text, {"A"});
 }
 

@@ -73,12 +73,13 @@ struct Sse2Blocks {
     for (; q < to && room - q >= 16; q += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const auto left = static_cast<char>(to - q < 16 ? to - q : 16);
-      const __m128i space = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
-          _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
+      auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+      const __m128i space = _mm_or_si128(_mm_or_si128(is(' '), is('\n')),
+                                         _mm_or_si128(is('\t'), is('\r')));
       const __m128i blanked = _mm_andnot_si128(space, _mm_cmplt_epi8(lanes, _mm_set1_epi8(left)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
-                       _mm_or_si128(_mm_andnot_si128(blanked, x), _mm_and_si128(blanked, _mm_set1_epi8(' '))));
+      const __m128i out =
+          _mm_or_si128(_mm_andnot_si128(blanked, x), _mm_and_si128(blanked, _mm_set1_epi8(' ')));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
     }
     if (q < to) blankRunScalar(q, to);
   }
