@@ -1,6 +1,7 @@
 #include "ondrel/scan.h"
 
 #include "ondrel/charclass.h"
+#include "ondrel/scan_blocks.h"
 #include "ondrel/scan_kernels.h"
 
 #if defined(__SSE2__)
@@ -69,38 +70,8 @@ inline __m128i load(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline __m128i whitespaceLanes(__m128i x) {
-  __m128i tabOrFeed = _mm_sub_epi8(x, _mm_set1_epi8(9));  // 9, 10 -> 0, 1
-  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(tabOrFeed, _mm_set1_epi8(1)), tabOrFeed);
-  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
-                               _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
-  return _mm_or_si128(low, other);
-}
-
-
-inline void blankVector(char* p) {
-  __m128i x = load(p);
-  __m128i ws = whitespaceLanes(x);
-  __m128i out = _mm_or_si128(_mm_and_si128(ws, x), _mm_andnot_si128(ws, _mm_set1_epi8(' ')));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
-}
-
-void blankRunSse2(char* p, char* end, const char* room) {
-  if (end - p < 16) {
-    if (room - p < 16) return blankRunScalar(p, end);
-    // One vector; the lanes past the run keep their bytes.
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i inRun = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(end - p)));
-    __m128i x = load(p);
-    __m128i keep = _mm_or_si128(whitespaceLanes(x), _mm_andnot_si128(inRun, _mm_set1_epi8(-1)));
-    __m128i out = _mm_or_si128(_mm_and_si128(keep, x), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
-    return;
-  }
-  char* last = end - 16;
-  for (; p < last; p += 16) blankVector(p);
-  blankVector(last);
-}
+// One step shape for every length (note [range blanks] in scan_blocks.h).
+void blankRunSse2(char* p, char* end, const char* room) { Sse2Blocks::blankRange(p, end, room); }
 
 // The sum of the sixteen byte counters of `counts`.
 inline uint64_t sumBytes(__m128i counts) {

@@ -3,6 +3,7 @@
 // carries its target attribute, so nothing else in the program is compiled for AVX2, and
 // they are only called where the processor has it.
 
+#include "ondrel/scan_blocks.h"
 #include "ondrel/scan_kernels.h"
 
 #if ONDREL_SCAN_AVX2
@@ -23,29 +24,9 @@ ONDREL_AVX2 inline uint32_t maskOf(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
 }
 
-// Tab, line feed, carriage return and space: haxe's whitespace.
-ONDREL_AVX2 inline __m256i whitespaceLanes(__m256i x) {
-  __m256i tabOrFeed = _mm256_sub_epi8(x, _mm256_set1_epi8(9));  // 9, 10 -> 0, 1
-  __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(tabOrFeed, _mm256_set1_epi8(1)), tabOrFeed);
-  __m256i other = _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')),
-                                  _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')));
-  return _mm256_or_si256(low, other);
-}
-
-ONDREL_AVX2 inline void blankVector(char* p) {
-  __m256i x = load(p);
-  __m256i out = _mm256_blendv_epi8(_mm256_set1_epi8(' '), x, whitespaceLanes(x));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
-}
-
-// As the SSE2 form: the tail is blanked by storing the last 32 bytes again (blanking is
-// idempotent); a run shorter than a vector goes to the SSE2 form, which takes it in one
-// vector where the buffer has room.
+// As the SSE2 form (note [range blanks] in scan_blocks.h).
 ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
-  if (end - p < 32) return scan_detail::kSse2Kernels.blankRun(p, end, room);
-  char* last = end - 32;
-  for (; p < last; p += 32) blankVector(p);
-  blankVector(last);
+  Avx2Blocks::blankRange(p, end, room);
 }
 
 // 64 bytes a step: the breaks of the step are counted with one population count, and the

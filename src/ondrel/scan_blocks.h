@@ -45,8 +45,8 @@ constexpr int bestPairing(char a, char b, char c, char d) {
 }  // namespace scan_detail
 
 // note [range blanks]
-// Each level also blanks the ranges the run loop noted (note [blanks deferred] in
-// run_loop.inc) in its own width: every step one vector, its lanes past the range written
+// Each level also blanks a range, for blankRun and for the ranges the run loop noted (note
+// [blanks deferred] in run_loop.inc), in its own width: every step one vector, its lanes past the range written
 // back as they were, so that a range of any length takes its steps and one branch that
 // ends them. The bytes up to `room` may be read and written back so; nearer the end of
 // what the reader holds, the bytes go one at a time.
