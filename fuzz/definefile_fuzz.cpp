@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/define_file.h"
-#include "ondrel/hxml_build.h"
+#include "ondrel/buildfiles/define_file.h"
+#include "ondrel/buildfiles/hxml_build.h"
 #include "zorvik/error.h"
 
 namespace {

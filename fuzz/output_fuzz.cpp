@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ondrel/driver.h"
+#include "ondrel/preprocess.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
 #include "scratch_tree.h"

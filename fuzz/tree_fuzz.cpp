@@ -27,7 +27,7 @@
 #include "fuzz_support.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
-#include "ondrel/tree.h"
+#include "ondrel/tree/tree.h"
 #include "scratch_tree.h"
 #include "zorvik/error.h"
 
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ondrel::SharedDefines defines(tree.defines);
     code = ondrel::preprocessTree(tree.root + "/in", tree.output, defines,
-                                  ondrel::Console{messages, messages}, tree.threads);
+                                  messages, tree.threads);
   } catch (const zorvik::IoError&) {
     code = -1;  // refused, or the input could not be read
   }

@@ -8,8 +8,8 @@
 //   lib_directives.cpp the directive and condition-text states, handleDirective and the
 //                      stack of open #if blocks (setSelected);
 //   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
-//                      evaluateNode, indexDefines, completeCondition; the evaluator itself is
-//                      in condition/.
+//                      evaluateNode, indexDefines, completeCondition, and the values
+//                      remembered for this run; the engine itself is in condition/.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ondrel/charclass.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/condition/condition_cache.h"
 #include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
-#include "ondrel/scan.h"
-#include "ondrel/stream.h"
+#include "ondrel/scan/scan.h"
+#include "ondrel/platform/stream.h"
 #include "ondrel/util.h"
 
 namespace pellory {
@@ -139,7 +139,7 @@ class Ondrel {
   std::shared_ptr<pellory::TokGold> parseCondition(const std::string& conditionText);
   /// The truth of a condition's parse tree; InternalPreprocessException for a node no rule
   /// of the grammar makes, zorvik::Error with haxe's message when its evaluation fails. See
-  /// note [iterative evaluation].
+  /// note [iterative evaluation] in condition/condition.cpp.
   bool evaluateNode(const pellory::TokGold& node);
 
   /// Flushes `output` (after a successful run).

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ondrel/charclass.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/condition/condition.h"
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"

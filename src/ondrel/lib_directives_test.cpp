@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ondrel/charclass.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/condition/condition.h"
 #include "ondrel/lib.h"
-#include "ondrel/test_grammar.h"
-#include "ondrel/test_streams.h"
+#include "ondrel/condition/test_grammar.h"
+#include "ondrel/test_processor.h"
 
 namespace ondrel {
 

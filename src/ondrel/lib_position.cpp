@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ondrel/lib.h"
-#include "ondrel/scan.h"
+#include "ondrel/scan/scan.h"
 
 namespace ondrel {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ondrel/charclass.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/lib.h"
-#include "ondrel/scan.h"
-#include "ondrel/scan_blocks.h"
+#include "ondrel/scan/scan.h"
+#include "ondrel/scan/scan_blocks.h"
 #include "zorvik/format.h"
 
 namespace ondrel {

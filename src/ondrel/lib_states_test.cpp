@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ondrel/lib.h"
-#include "ondrel/test_grammar.h"
-#include "ondrel/test_streams.h"
+#include "ondrel/condition/test_grammar.h"
+#include "ondrel/test_processor.h"
 
 namespace ondrel {
 

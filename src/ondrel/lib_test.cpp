@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/shape.h"
-#include "ondrel/test_grammar.h"
-#include "ondrel/test_streams.h"
+#include "ondrel/condition/test_grammar.h"
+#include "ondrel/test_processor.h"
 
 namespace ondrel {
 
@@ -145,6 +145,24 @@ TEST(PreprocessException, PositionsAcrossReads) {
   }
   EXPECT_STREQ(errorOf<InvalidDirectiveException>(text).what(),
                "3: character 90002 : Invalid preprocessor directive '#x'");
+}
+
+// The run loop writes its input a 64 KB block at a time however the input arrives.
+TEST(Ondrel, RunOverShortReadsWritesWholeBlocks) {
+  std::string text = "class A {}\n// note\n\"s\" ~/r/ x * y\n";
+  while (text.size() < 300000) text += text;
+  text += "tail";
+  for (size_t chunk : {size_t{1000}, size_t{65536}, size_t{1} << 20}) {
+    TextInputStream in(text, chunk);
+    TextOutputStream out;
+    Ondrel processor;
+    connectStreams(processor, in, out);
+    processor.preprocess(true);
+    processor.flushOutput();
+    EXPECT_EQ(out.text, text) << chunk;
+    EXPECT_TRUE(out.wholeBlocks(kStreamBufferSize)) << chunk;
+    EXPECT_EQ(out.writes.size(), text.size() / kStreamBufferSize + 1) << chunk;
+  }
 }
 
 }  // namespace ondrel

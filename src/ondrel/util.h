@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 
 namespace ondrel {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ondrel/test_streams.h"
+#include "ondrel/platform/test_streams.h"
 #include "zorvik/error.h"
 
 namespace ondrel {

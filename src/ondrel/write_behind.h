@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 #include "ondrel/util.h"
 
 namespace ondrel {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "ondrel/lib.h"
-#include "ondrel/test_grammar.h"
-#include "ondrel/test_streams.h"
+#include "ondrel/condition/test_grammar.h"
+#include "ondrel/platform/test_streams.h"
 #include "zorvik/error.h"
 
 namespace ondrel {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ondrel/charclass.h"
+#include "ondrel/scan/charclass.h"
 
 namespace ondrel {
 

@@ -8,7 +8,7 @@
 #include "cgtc/compiler.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/readfile.h"

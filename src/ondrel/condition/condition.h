@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ondrel/condition/condition_fastpath.h"
@@ -17,6 +19,7 @@
 
 namespace pellory {
 class GoldLanguage;
+class TokGold;
 }  // namespace pellory
 
 namespace ondrel {
@@ -24,7 +27,7 @@ namespace ondrel {
 /// Reads the table file of the grammar "expr" from the language directory (beside the
 /// executable unless set); throws the grammar's load error when it cannot be read. The
 /// tables are decoded, checked and mapped to the evaluator's operations by the first
-/// conditionEngine() (note [engine built lazily] in lib_condition.cpp). Call once, before
+/// conditionEngine() (note [engine built lazily] in condition.cpp). Call once, before
 /// threads that evaluate conditions start; a second call reads again.
 void initialiseConditions();
 /// Builds the engine at once from an already loaded grammar (tests, tools); throws
@@ -63,5 +66,24 @@ struct ConditionWorkspace {
   std::vector<int32_t> states;     // the fast path's LALR state stack
 };
 ConditionWorkspace& conditionWorkspace();
+
+/// The root of the parse tree of `conditionText`, from the calling thread's tokeniser and
+/// parser; throws zorvik::Error naming the first byte no token takes ("Unexpected '…'") or
+/// the parser's error when the text does not parse.
+std::shared_ptr<pellory::TokGold> parseConditionTree(const std::string& conditionText);
+
+/// A node of a parse tree that no rule of the grammar makes: a fault of the engine, not of
+/// the condition. Its text is "Unexpected token type '{}' in conditional expression".
+class UnknownConditionNode : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Feeds the tree under `root` to `machine`, started with the engine's rules and `defines`,
+/// and leaves its outcome there (note [iterative evaluation] in condition.cpp). Throws
+/// zorvik::Error with the machine's message for a shape the rules refuse, and
+/// UnknownConditionNode.
+void walkConditionTree(const pellory::TokGold& root, const DefineTable& defines,
+                       ConditionMachine& machine);
 
 }  // namespace ondrel

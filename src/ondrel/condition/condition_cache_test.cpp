@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "ondrel/lib.h"
-#include "ondrel/test_grammar.h"
 
 namespace ondrel {
 
@@ -73,20 +71,6 @@ TEST(ConditionCache, KeysKeepTheirExtent) {
   cache.remember(" C", true);
   EXPECT_EQ(cache.find(ConditionCache::keyOf(" C")).value, Value::True);
   EXPECT_EQ(cache.find(ConditionCache::keyOf(" C")).extent, 0);
-}
-
-// What the program remembers holds for the defines it was found with: after a change of
-// the defines and indexDefines(), the same text is evaluated again.
-TEST(ConditionCache, ForgottenWhenTheDefinesChange) {
-  useTestGrammar();
-  Ondrel processor;
-  processor.defines = {"A"};
-  processor.indexDefines();
-  EXPECT_TRUE(processor.evaluateCondition(" (A && !B)"));
-  EXPECT_TRUE(processor.evaluateCondition(" (A && !B)"));
-  processor.defines = {"A", "B"};
-  processor.indexDefines();
-  EXPECT_FALSE(processor.evaluateCondition(" (A && !B)"));
 }
 
 }  // namespace ondrel

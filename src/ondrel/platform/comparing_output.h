@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ondrel/platform/output_file.h"
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 
 namespace ondrel {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 
 namespace ondrel {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ondrel/platform/platform.h"
-#include "ondrel/stream.h"
+#include "ondrel/platform/stream.h"
 
 namespace ondrel {
 
