@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 namespace ondrel::testing {
 
@@ -49,7 +50,9 @@ class AgainstHaxe : public ::testing::TestWithParam<Program> {
   // Under each of `sets`, ondrel's output of `source` keeps its length, and haxe prints the
   // same lines for it (read without defines) as for `source` under the set, one at least.
   void expectSameLinesAsHaxe(const std::string& source, const std::vector<Defines>& sets) {
-    std::string original = makeTempDir(), preprocessed = makeTempDir();
+    ScratchFolder originalFolder, preprocessedFolder;
+    const std::string& original = originalFolder.path();
+    const std::string& preprocessed = preprocessedFolder.path();
     writeFile(original + "/Main.hx", source);
     for (const Defines& defines : sets) {
       std::string shown = ::testing::PrintToString(defines);
@@ -63,7 +66,6 @@ class AgainstHaxe : public ::testing::TestWithParam<Program> {
       EXPECT_EQ(runHaxe(preprocessed, {}), expected) << shown;
       EXPECT_NE(expected.find("Main.hx:"), std::string::npos) << expected;
     }
-    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
   }
 
   std::string haxe;
@@ -160,12 +162,12 @@ TEST_F(AgainstHaxe, ErrorMessagesAsHaxeReportsThem) {
       "\r\r#if A #else #error \"after carriage returns\" #end",
   };
   for (const char* body : bodies) {
-    std::string dir = makeTempDir();
+    ScratchFolder scratch;
+    const std::string& dir = scratch.path();
     std::string source = std::string("class Main {\n  static function main() {}\n}\n") + body + "\n";
     writeFile(dir + "/Main.hx", source);
     RunResult ondrel = runBinary(ONDREL_BINARY, {"Main.hx", "/o:out.hx"}, dir);
     std::string haxe = runHaxe(dir, {});
-    std::system(("rm -rf '" + dir + "'").c_str());
     // "Main.hx:LINE: character N : TEXT" against "Main.hx:LINE: characters A-B : TEXT".
     size_t ours = ondrel.out.find(": character ");
     size_t theirs = haxe.find(": character");
@@ -343,7 +345,9 @@ TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
                         Case{"(version(name))", {"name=1.2.3"}, "Invalid condition expression"},
                         Case{"(name.b.c || name = 1)", {"name"}, "Unsupported operation"},
                         Case{"(\"\\377\")", {}, "Invalid escape sequence \\3. Values greater than \\177"}}) {
-    std::string original = makeTempDir(), preprocessed = makeTempDir();
+    ScratchFolder originalFolder, preprocessedFolder;
+    const std::string& original = originalFolder.path();
+    const std::string& preprocessed = preprocessedFolder.path();
     std::string source = std::string("class Main {\n  static function main() {\n    #if ") +
                          c.condition + " trace(1); #end\n  }\n}\n";
     writeFile(original + "/Main.hx", source);
@@ -356,7 +360,6 @@ TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
     std::string haxe = runHaxe(original, c.defines);
     EXPECT_EQ(haxe.rfind("exit 1\n", 0), 0u) << haxe;
     EXPECT_NE(haxe.find(c.message), std::string::npos) << haxe;
-    std::system(("rm -rf '" + original + "' '" + preprocessed + "'").c_str());
   }
 }
 

@@ -173,7 +173,7 @@ TEST_F(OndrelOutputs, ClosedStandardStreamsNeverReceiveOtherFiles) {
     writeFile(path(name), i % 3 == 0 ? "#end\n" : "good " + std::to_string(i) + "\n");
   }
   for (const char* closing : {">&-", "<&- >&- 2>&-", "> /dev/null 2>&-"}) {
-    std::system(("rm -rf '" + path("out") + "'").c_str());
+    removeTree(path("out"));
     EXPECT_EQ(runShell("exec '" + kBinary + "' in /o:out " + closing, dir), 1) << closing;
     for (int i = 0; i < 40; ++i) {
       std::string name = "out/F" + std::to_string(100 + i) + ".hx";

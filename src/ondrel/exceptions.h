@@ -85,8 +85,6 @@ class ErrorDirectiveException : public PreprocessException {
  public:
   static constexpr const char* kBareText = "Not implemented for current platform";
 
-  explicit ErrorDirectiveException(const Ondrel& processor)
-      : PreprocessException(processor, kBareText) {}
   /// `text` as it stands; a line break or other control byte in it is escaped by the caller.
   ErrorDirectiveException(const Ondrel& processor, Position position, const std::string& text)
       : PreprocessException(processor, position, text) {}

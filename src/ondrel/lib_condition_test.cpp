@@ -371,6 +371,21 @@ TEST(HaxeConditions, EvaluatedOnlyWhereHaxeEvaluatesThem) {
   }
 }
 
+// evaluateNode walks a tree that parseCondition made, for the object's defines; an
+// evaluation error is haxe's message.
+TEST_F(Condition, EvaluateNodeOnAParsedTree) {
+  processor.defines = {"A"};
+  processor.indexDefines();
+  EXPECT_TRUE(processor.evaluateNode(*processor.parseCondition(" (A && !B)")));
+  EXPECT_FALSE(processor.evaluateNode(*processor.parseCondition(" B")));
+  try {
+    processor.evaluateNode(*processor.parseCondition(" (1 < \"abc\")"));
+    ADD_FAILURE() << "no error";
+  } catch (const zorvik::Error& e) {
+    EXPECT_STREQ(e.what(), "Cannot compare float 1. and string \"abc\"");
+  }
+}
+
 TEST_F(Condition, IdentifiersMatchExactly) {
   EXPECT_TRUE(eval(" AB ", {"AB"}));
   EXPECT_FALSE(eval(" AB ", {"nAB"}));

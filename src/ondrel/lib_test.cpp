@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_folder.h"
 #include "support/shape.h"
+#include "zorvik/error.h"
 #include "ondrel/condition/test_grammar.h"
 #include "ondrel/test_processor.h"
 
@@ -57,6 +59,27 @@ TEST(Ondrel, StreamRunWritesToTheOutputStream) {
   again.buffer.load(again.input, Ondrel::kLookAhead, Ondrel::kLookBehind);
   EXPECT_EQ(again.preprocess(true), "");
   EXPECT_EQ(direct.text, "a /* b */ \"c\"\n     \n   \n    \nf\n");
+}
+
+// The calling order over named files: the output is created (an existing one truncated),
+// written, and closed with the input after the run.
+TEST(Ondrel, RunOverNamedFiles) {
+  useTestGrammar();
+  testing::ScratchFolder scratch;
+  testing::writeFile(scratch / "in.hx", "a\n#if X\nb\n#else\nc\n#end\n");
+  testing::writeFile(scratch / "out.hx", std::string(100, 'o'));
+  Ondrel processor;
+  processor.setInput(scratch / "in.hx");
+  processor.setOutput(scratch / "out.hx");
+  EXPECT_TRUE(processor.closeInput);
+  EXPECT_TRUE(processor.closeOutput);
+  processor.prepareStreams();
+  processor.defines = {"X"};
+  EXPECT_EQ(processor.preprocess(true), "");
+  processor.flushOutput();
+  processor.closeStreams();
+  EXPECT_EQ(testing::readFile(scratch / "out.hx"), "a\n     \nb\n     \n \n    \n");
+  EXPECT_THROW(processor.setOutput(scratch / "missing/out.hx"), zorvik::IoError);
 }
 
 TEST(OutputShape, FirstMisplacedByte) {

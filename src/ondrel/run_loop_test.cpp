@@ -331,7 +331,9 @@ TEST_F(RunLoop, ManyDirectivesInOneStretch) {
 
 // What a line was found to be holds for the defines it was found with.
 TEST_F(RunLoop, ConditionLinesAreForgottenWhenTheDefinesChange) {
-  const std::string text = "#if (A && !B)\nyes\n#else\nno\n#end\n" + std::string(80, ' ');
+  // Not at the text's first byte, where the in-place reader declines: the line's remembered
+  // end of condition is what is looked up.
+  const std::string text = "x;\n#if (A && !B)\nyes\n#else\nno\n#end\n" + std::string(80, ' ');
   Ondrel processor;
   processor.defines = {"A"};
   processor.indexDefines();
@@ -340,7 +342,7 @@ TEST_F(RunLoop, ConditionLinesAreForgottenWhenTheDefinesChange) {
   processor.defines = {"A", "B"};
   processor.indexDefines();
   processor.buffer.load(text);
-  EXPECT_NE(processor.preprocess(false).find("no"), std::string::npos);
+  EXPECT_EQ(processor.preprocess(false), Ondrel::preprocessString(text, {"A", "B"}));
 }
 
 }  // namespace ondrel

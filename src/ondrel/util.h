@@ -125,15 +125,6 @@ class ReadAdjacentBuffer final {
     advance();
   }
 
-  /// The first character of next() as 0..255, or -1 when next() is empty.
-  int peekNext() const {
-    return cur_ + 1 < end_ && maxNext_ > 0 ? static_cast<unsigned char>(data_[cur_ + 1]) : -1;
-  }
-  /// The last character of prev() as 0..255, or -1 when prev() is empty.
-  int peekPrev() const {
-    return cur_ > 0 && maxPrev_ > 0 ? static_cast<unsigned char>(data_[cur_ - 1]) : -1;
-  }
-
  private:
   void clear();
   void refill();  // see note [reader window]

@@ -81,8 +81,7 @@ TEST(ReadAdjacentBuffer, StreamFormAcrossManyRefills) {
   std::string seen;
   for (size_t i = 0; !b.atEnd(); ++i, b.advance()) {
     seen += b.current();
-    int before = i > 0 ? static_cast<unsigned char>(text[i - 1]) : -1;
-    ASSERT_EQ(b.peekPrev(), before) << i;
+    ASSERT_EQ(b.prev(), i > 0 ? text.substr(i - 1, 1) : "") << i;
     ASSERT_EQ(b.next(), text.substr(i + 1, 16)) << i;
   }
   EXPECT_EQ(seen, text);
@@ -140,7 +139,7 @@ TEST(ReadAdjacentBuffer, EmptyInputHasNoCurrentCharacter) {
   TextInputStream in("");
   ReadAdjacentBuffer stream(&in, 16, 1);
   EXPECT_TRUE(stream.atEnd());
-  EXPECT_EQ(stream.peekNext(), -1);
+  EXPECT_EQ(stream.next(), "");
   ReadAdjacentBuffer text{std::string()};
   EXPECT_TRUE(text.atEnd());
 }

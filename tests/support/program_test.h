@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 namespace ondrel::testing {
 
@@ -18,9 +19,6 @@ inline const std::string kBinary = ONDREL_BINARY;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { removeTree(dir); }
-
   RunResult run(const std::vector<std::string>& args, const std::string& stdinText = "") {
     return runBinary(kBinary, args, dir, stdinText);
   }
@@ -38,7 +36,8 @@ class ProgramTest : public ::testing::Test {
     ASSERT_FALSE(error) << name << ": " << error.message();
   }
 
-  std::string dir;
+  ScratchFolder scratch;
+  const std::string& dir = scratch.path();
 };
 
 }  // namespace ondrel::testing

@@ -46,11 +46,6 @@ struct Grammar {
 inline constexpr int kEofSymbol = 0;
 inline constexpr int kErrorSymbol = 1;
 
-/// True for the kinds a table row of terminals may hold as look-ahead: EOF and Terminal.
-inline bool isParsedTerminal(SymbolKind kind) {
-  return kind == SymbolKind::Terminal || kind == SymbolKind::Eof;
-}
-
 /// Resolves the declarations of `text`: parameters, set expressions (in any order of
 /// declaration), terminals, literal terminals used in rules, the start symbol. Every
 /// problem found is recorded in `diags`; the result is complete only without errors.

@@ -8,6 +8,7 @@
 
 #include "ondrel/buildfiles/hxml_targets.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"
 
@@ -50,7 +51,6 @@ Entries sorted(Entries entries) {
 class HxmlBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = makeTempDir();
     for (const char* lib : {"hxjava", "hxcs"}) {
       addLibrary(lib, "4.2.0", "");
     }
@@ -84,7 +84,8 @@ class HxmlBuild : public ::testing::Test {
     return "no error";
   }
 
-  std::string dir;
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
 };
 
 }  // namespace

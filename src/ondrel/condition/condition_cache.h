@@ -102,6 +102,9 @@ class ConditionCache {
   }
   /// True when the values were found for `owner`.
   bool matches(uint64_t owner) const { return owner_ == owner; }
+  /// The texts kept, and the slots that hold them (0 before the first remember()).
+  size_t size() const { return used_; }
+  size_t slotCount() const { return slots_ ? mask_ + 1 : 0; }
 
  private:
   // A text with what is kept for it, one cache line each, in the order they came.

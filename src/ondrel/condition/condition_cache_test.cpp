@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace ondrel {
 
 using Value = ConditionCache::Value;
@@ -43,11 +42,17 @@ TEST(ConditionCache, KeepsEveryTextUpToItsLimit) {
 // its limit (it starts over instead).
 TEST(ConditionCache, AMillionDistinctTexts) {
   ConditionCache cache;
+  size_t startedOver = 0;
   for (size_t i = 0; i < 1000000; ++i) {
     std::string text = " (v == " + std::to_string(i) + ")";
+    size_t before = cache.size();
     cache.remember(text, true);
     ASSERT_EQ(cache.find(text), Value::True) << i;
+    ASSERT_LE(cache.slotCount(), ConditionCache::kMaxSlots) << i;
+    ASSERT_LE(cache.size() * 2, cache.slotCount()) << i;
+    startedOver += cache.size() <= before ? 1 : 0;
   }
+  EXPECT_GT(startedOver, 0u);
 }
 
 // Keys are compared on every byte and on their length (a text with zeros after it is

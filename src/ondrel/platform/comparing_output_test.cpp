@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 namespace ondrel {
 
@@ -48,7 +49,8 @@ TEST(ComparingOutput, ReplacesOnlyWhatDiffers) {
        false, false},
       {"longer by a block", big(block, 'x'), {big(block, 'x'), big(block, 'x')}, false, false},
   };
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = dir + "/out.hx";
@@ -70,11 +72,11 @@ TEST(ComparingOutput, ReplacesOnlyWhatDiffers) {
     EXPECT_EQ(made, c.untouched ? 0 : 1);
     EXPECT_EQ(readFile(path), expected);
   }
-  testing::removeTree(dir);
 }
 
 TEST(ComparingOutput, AbandonedReplacementLeavesTheOldFile) {
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   std::string path = dir + "/out.hx";
   writeFile(path, "old text\n");
   {
@@ -86,15 +88,14 @@ TEST(ComparingOutput, AbandonedReplacementLeavesTheOldFile) {
   }  // a run that failed: no commit
   EXPECT_EQ(readFile(path), "old text\n");
   EXPECT_EQ(testing::listNames(dir), std::vector<std::string>{"out.hx"});
-  testing::removeTree(dir);
 }
 
 TEST(ComparingOutput, OnlyRegularFilesAreCompared) {
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   uint64_t size = 0;
   EXPECT_FALSE(openExistingOutput(dir + "/missing.hx", size));
   EXPECT_FALSE(openExistingOutput(dir, size));
-  testing::removeTree(dir);
 }
 
 }  // namespace ondrel

@@ -10,17 +10,12 @@
 #include <string>
 
 #include "ondrel/platform/platform.h"
+#include "support/scratch_folder.h"
 #include "zorvik/error.h"
 
 namespace ondrel::platform {
 
 namespace {
-
-std::string makeScratch() {
-  std::string pattern = "/tmp/ondrel-platform-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 std::string reasonOf(const Directory& dir, const std::string& name) {
   try {
@@ -34,7 +29,8 @@ std::string reasonOf(const Directory& dir, const std::string& name) {
 }  // namespace
 
 TEST(Platform, OnlyRegularFilesAreOpenedAsInputsAndNothingWaits) {
-  std::string dir = makeScratch();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   ASSERT_EQ(::mkfifo((dir + "/fifo.hx").c_str(), 0600), 0);  // no writer: a plain open waits
   ASSERT_EQ(::mkdir((dir + "/folder.hx").c_str(), 0700), 0);
   int file = ::open((dir + "/file.hx").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -52,11 +48,11 @@ TEST(Platform, OnlyRegularFilesAreOpenedAsInputsAndNothingWaits) {
   int fd = openRegularFileAt(folder, "file.hx");
   EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads as usual once it is known
   ::close(fd);
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Platform, SubfoldersAreNeverOpenedThroughALink) {
-  std::string dir = makeScratch();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   ASSERT_EQ(::mkdir((dir + "/real").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("real", (dir + "/link").c_str()), 0);
   int file = ::open((dir + "/file").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -77,7 +73,6 @@ TEST(Platform, SubfoldersAreNeverOpenedThroughALink) {
   std::vector<FileIdentity> above = ancestorsOf(openSubdirectory(folder, "real"));
   ASSERT_GE(above.size(), 3u);  // real, the scratch folder, /tmp, ...
   EXPECT_EQ(above[1], identityOf(folder));
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace ondrel::platform

@@ -261,6 +261,4 @@ StretchFacts scanStretch(const char* p, const char* end, int next) {
   return kActive.scanStretch(p, end, next);
 }
 
-bool scanUsesSse2() { return kActiveLevel != ScanLevel::Scalar; }
-
 }  // namespace ondrel

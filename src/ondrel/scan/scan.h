@@ -49,9 +49,6 @@ LineBreaks countLineBreaksScalar(const char* p, const char* end, int next);
 bool hasHighByteScalar(const char* p, const char* end);
 StretchFacts scanStretchScalar(const char* p, const char* end, int next);
 
-/// True when the scans use SSE2.
-bool scanUsesSse2();
-
 /// Which vector instructions a set of scans, and the run loop, use (note [scan levels]).
 enum class ScanLevel { Scalar, Sse2, Avx2 };
 /// True when this build has the level's scans and this processor runs them.

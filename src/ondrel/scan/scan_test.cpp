@@ -85,7 +85,7 @@ const char* levelName(ScanLevel level) {
 // processor runs. Each text is scanned from every offset so that the bytes meet the vectors at every
 // alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
-  if (!scanUsesSse2()) GTEST_SKIP() << "no vector path on this machine";
+  if (!scanLevelAvailable(ScanLevel::Sse2)) GTEST_SKIP() << "no vector path on this machine";
   for (const std::string& text : sampleTexts()) {
     const char* begin = text.data();
     const char* end = begin + text.size();

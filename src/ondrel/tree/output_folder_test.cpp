@@ -8,6 +8,7 @@
 
 #include "ondrel/platform/content_hash.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 #include "zorvik/error.h"
 
 namespace ondrel {
@@ -61,7 +62,8 @@ TEST(OutputFolder, TheManifestKeepsWhatOndrelWroteAndMarksWhatIsStale) {
 }
 
 TEST(OutputFolder, RemovesOnlyItsOwnUnchangedFilesAndNeverLeavesTheFolder) {
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   std::string out = dir + "/out";
   testing::makeDirectories(out + "/pack");
   testing::makeDirectories(dir + "/outside");
@@ -99,22 +101,22 @@ TEST(OutputFolder, RemovesOnlyItsOwnUnchangedFilesAndNeverLeavesTheFolder) {
   EXPECT_EQ(readFile(out + "/Linked.hx"), text);  // the link itself stays too
 #endif
   EXPECT_EQ(readFile(out + "/.ondrel-manifest"), "ondrel manifest 1\nend 0\n");
-  testing::removeTree(dir);
 }
 
 TEST(OutputFolder, OneRunAtATime) {
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   {
     OutputFolder first(dir);
     EXPECT_EQ(errorOf([&] { OutputFolder second(dir); }),
               "Output directory '" + dir + "' is in use by another ondrel run; nothing was written");
   }
   OutputFolder again(dir);  // released with the first
-  testing::removeTree(dir);
 }
 
 TEST(OutputFolder, AManifestItCannotTrustStopsTheRunNamingIt) {
-  std::string dir = testing::makeTempDir();
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
   std::string manifest = dir + "/.ondrel-manifest";
   writeFile(manifest, "ondrel manifest 1\n3 0000000000000001 ../x.hx\nend 1\n");
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),
@@ -131,7 +133,6 @@ TEST(OutputFolder, AManifestItCannotTrustStopsTheRunNamingIt) {
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),
             "Cannot read the manifest '" + manifest + "': it is a symbolic link; nothing was written or removed");
 #endif
-  testing::removeTree(dir);
 }
 
 }  // namespace ondrel

@@ -11,22 +11,19 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/scratch_folder.h"
+
 namespace ondrel {
 
 namespace {
 
 class TreeWalk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ondrel-walk-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   void folder(const std::string& name) { ASSERT_EQ(::mkdir((dir + "/" + name).c_str(), 0755), 0); }
   void file(const std::string& name) { std::ofstream(dir + "/" + name) << "x"; }
 
-  std::string dir;
+  testing::ScratchFolder scratch;
+  const std::string& dir = scratch.path();
 };
 
 std::vector<std::string> pathsOf(const TreeListing& listing) {
