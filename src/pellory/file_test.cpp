@@ -274,7 +274,7 @@ TEST(GoldFile, RecordShapesFollowTheirFieldCounts) {
   std::vector<CgtRecord> records = smallGrammarRecords();
   auto replace = [&](char type, int32_t index, std::vector<CgtField> fields) {
     for (CgtRecord& r : records)
-      if (r.type == type && r.fields[0].number == index) r.fields = std::move(fields);
+      if (r.type == type && r.fields[0].number == index) r.fields = fields;
   };
   replace('D', 1, {I(1), B(1), I(3), E(), I(0), I(1), E(), I(9)});        // one edge, a field left
   replace('D', 2, {I(2), B(1), I(2), E(), I(0), I(1)});                    // no whole edge

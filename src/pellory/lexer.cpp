@@ -209,7 +209,7 @@ class GoldLexer::Run {
 // one ended, so a byte that stopped an accepted token is read again.
 void GoldLexer::Run::scan() {
   const int32_t initial = lang_.initialDFAState;
-  lang_.dfaTable.at(static_cast<size_t>(initial));  // checked once; targets are checked as taken
+  (void)lang_.dfaTable.at(static_cast<size_t>(initial));  // checked once; targets are checked as taken
 
   size_t pos = 0;
   size_t tokenStart = 0;  // the token in progress is src_[tokenStart, pos)
@@ -290,7 +290,7 @@ int32_t GoldLexer::Run::scanEdges(int32_t state, unsigned char c) const {
     const std::u16string& chars =
         lang_.characterSetTable.at(static_cast<size_t>(edge.charSetIndex)).chars;
     if (chars.find(static_cast<char16_t>(c)) != std::u16string::npos) {
-      lang_.dfaTable.at(static_cast<size_t>(edge.targetDFAStateIndex));
+      (void)lang_.dfaTable.at(static_cast<size_t>(edge.targetDFAStateIndex));
       return edge.targetDFAStateIndex;
     }
   }

@@ -267,7 +267,7 @@ const std::vector<TokGoldPtr>& GoldParser::parse(const std::vector<TokGoldPtr>& 
                                                  const std::string& /*filename*/,
                                                  GoldLexer* lexer) {
   if (&tokens == &tokenStack) {  // the reset below would empty the list being parsed
-    std::vector<TokGoldPtr> copy = tokens;
+    std::vector<TokGoldPtr> copy = tokens;  // NOLINT(performance-unnecessary-copy-initialization): the original is emptied
     return parse(copy, lang, std::string(), lexer);
   }
   ruleHistory.clear();

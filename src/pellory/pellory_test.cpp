@@ -54,7 +54,7 @@ TEST_F(PelloryTest, LangDirDefaultsToLangBesideTheExecutable) {
 
 TEST_F(PelloryTest, LoadsALanguageByNameFromTheDirectory) {
   TempFile temp(smallGrammar());
-  std::string path = temp.path();
+  const std::string& path = temp.path();
   size_t slash = path.find_last_of("/\\");
   Pellory::langDir() = path.substr(0, slash);
   std::string name = path.substr(slash + 1, path.size() - slash - 1 - 4);  // without ".cgt"

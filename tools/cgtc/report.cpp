@@ -47,7 +47,7 @@ std::string describeByteSet(const ByteSet& set) {
   for (int b = 0; b < 256; ++b) {
     if (!set.test(static_cast<size_t>(b))) continue;
     int last = b;
-    while (last < 255 && set.test(static_cast<size_t>(last + 1))) ++last;
+    while (last < 255 && set.test(static_cast<size_t>(last) + 1)) ++last;
     out += showByte(b);
     if (last > b + 1) out += "-";
     if (last > b) out += showByte(last);
