@@ -13,6 +13,7 @@
 #include "ondrel/write_behind.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
@@ -43,10 +44,10 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   // Writing over the input would destroy it, or read the output back without end.
   int inputFd = processor.input->descriptor();
   if (!outFile.empty() && platform::isSameRegularFile(inputFd, outFile)) {
-    throw zorvik::IoError(sameFileMessage(outFile));
+    throw zorvik::sameInputAndOutput(outFile);
   }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
-    throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+    throw zorvik::sameInputAndOutput(inFile.empty() ? "{stdin}" : inFile);
   }
 
   std::unique_ptr<OutputFile> file;
@@ -154,9 +155,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       treeRun = true;
       if (switches.outFile().empty()) {
-        throw zorvik::IoError(zorvik::format(
-            "Input '{}' is a directory: name an output directory with /o:, not /so",
-            zorvik::escapeControls(inFile)));
+        throw zorvik::inputIsDirectory(inFile);
       }
       return preprocessTree(inFile, switches.outFile(), defines, console);
     }
