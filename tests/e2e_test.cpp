@@ -238,9 +238,9 @@ TEST_F(OndrelCli, DefinesFromFiles) {
   RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err,
-            "IOError: Cannot open file \"nothing.txt\": No such file or directory" + kLineEnd);
+            "IOError: Cannot open file 'nothing.txt': No such file or directory" + kLineEnd);
   RunResult directory = run({"a.hx", "/so", "/d:@."});
-  EXPECT_EQ(directory.err, "IOError: Cannot read file \".\": Is a directory" + kLineEnd);
+  EXPECT_EQ(directory.err, "IOError: Cannot read file '.': Is a directory" + kLineEnd);
 }
 
 TEST_F(OndrelCli, BuildFilesGiveTheDefinesOfOneBuild) {
@@ -304,8 +304,8 @@ TEST_F(OndrelCli, MissingGrammarStopsAtOnceADamagedOneAtTheFirstCondition) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "");
   EXPECT_EQ(missing.out, "Error: Problem loading GOLD .cgt file" + kLineEnd + kLineEnd +
-                             "IOError: Cannot open file \"" + table +
-                             "\": No such file or directory" + kLineEnd);
+                             "IOError: Cannot open file '" + table +
+                             "': No such file or directory" + kLineEnd);
 
   makeDirectories(bin + "/lang");
   writeFile(bin + "/lang/expr.cgt", "not a grammar");

@@ -8,6 +8,7 @@
 #include "ondrel/tree/tree.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
@@ -49,9 +50,7 @@ int entryPoint(const std::vector<std::string>& args, Console console) {
     if (!inFile.empty() && platform::pathKind(inFile) == platform::PathKind::Directory) {
       treeRun = true;
       if (switches.outFile().empty()) {
-        throw zorvik::IoError(zorvik::format(
-            "Input '{}' is a directory: name an output directory with /o:, not /so",
-            zorvik::escapeControls(inFile)));
+        throw zorvik::inputIsDirectory(inFile);
       }
       return preprocessTree(inFile, switches.outFile(), defines, console.out);
     }

@@ -13,6 +13,7 @@
 #include "ondrel/platform/platform.h"
 #include "ondrel/write_behind.h"
 #include "zorvik/error.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
@@ -35,10 +36,10 @@ bool preprocessFile(const std::string& inFile, const std::string& outFile,
   // Writing over the input would destroy it, or read the output back without end.
   int inputFd = processor.input->descriptor();
   if (!outFile.empty() && platform::isSameRegularFile(inputFd, outFile)) {
-    throw zorvik::IoError(sameFileMessage(outFile));
+    throw zorvik::sameInputAndOutput(outFile);
   }
   if (outFile.empty() && platform::isSameRegularFile(inputFd, kStandardOutputFd)) {
-    throw zorvik::IoError(sameFileMessage(inFile.empty() ? "{stdin}" : inFile));
+    throw zorvik::sameInputAndOutput(inFile.empty() ? "{stdin}" : inFile);
   }
 
   std::unique_ptr<OutputFile> file;

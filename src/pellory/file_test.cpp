@@ -113,15 +113,14 @@ TEST(GoldFile, FileThatCannotBeReadIsALoadErrorNamingIt) {
     FAIL();
   } catch (...) {
     EXPECT_EQ(zorvik::describeError(std::current_exception()),
-              wrapped("IOError: Cannot open file \"" + missing + "\": No such file or directory"));
+              wrapped("IOError: Cannot open file '" + missing + "': No such file or directory"));
   }
   try {
     GoldFile file(::testing::TempDir());
     FAIL();
   } catch (...) {
-    EXPECT_EQ(
-        zorvik::describeError(std::current_exception()),
-        wrapped("IOError: Cannot read file \"" + ::testing::TempDir() + "\": Is a directory"));
+    EXPECT_EQ(zorvik::describeError(std::current_exception()),
+              wrapped("IOError: Cannot read file '" + ::testing::TempDir() + "': Is a directory"));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "zorvik/error.h"
+#include "zorvik/io_messages.h"
 
 namespace zorvik {
 
@@ -18,7 +18,7 @@ std::string queryExecutablePath() {
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n < 0) {
-      throw IoError(std::string("Cannot find the executable's path: ") + std::strerror(errno));
+      throw cannotFindExecutablePath(std::strerror(errno));
     }
     if (static_cast<size_t>(n) < path.size()) {
       path.resize(static_cast<size_t>(n));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zorvik/error.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/widetext_windows.h"
 
 namespace zorvik {
@@ -14,11 +14,10 @@ std::string queryExecutablePath() {
   for (;;) {
     DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) {
-      throw IoError("Cannot find the executable's path: system error " +
-                    std::to_string(::GetLastError()));
+      throw cannotFindExecutablePath(systemError(::GetLastError()));
     }
     if (n < buffer.size()) return narrow(buffer.data(), n);  // fits, with its terminator
-    if (buffer.size() >= 32768) throw IoError("Cannot find the executable's path: too long");
+    if (buffer.size() >= 32768) throw cannotFindExecutablePath(kNameTooLong);
     buffer.resize(buffer.size() * 2);
   }
 }

@@ -13,8 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zorvik/error.h"
-#include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #ifdef _WIN32
 #include <windows.h>
 
@@ -31,10 +30,6 @@
 namespace zorvik {
 
 namespace {
-
-[[noreturn]] void failRead(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot read file \"{}\": {}", escapeControls(path), reason));
-}
 
 class FileHandle {
  public:
@@ -57,7 +52,7 @@ size_t readFully(int fd, char* dst, size_t n, const std::string& path) {
     auto got = ::read(fd, dst + total, static_cast<unsigned>(ask));
     if (got < 0) {
       if (errno == EINTR) continue;
-      failRead(path, std::strerror(errno));
+      throw cannotReadFile(path, std::strerror(errno));
     }
     if (got == 0) break;
     total += static_cast<size_t>(got);
@@ -81,17 +76,17 @@ std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
   if (fd < 0 && errno == EACCES) {
     DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      failRead(path, std::strerror(EISDIR));
+      throw cannotReadFile(path, std::strerror(EISDIR));
     }
   }
 #endif
-  if (fd < 0) throw IoError(format("Cannot open file \"{}\": {}", escapeControls(path), std::strerror(errno)));
+  if (fd < 0) throw cannotOpenFile(path, std::strerror(errno));
   FileHandle file(fd);
 
   struct stat info {};
-  if (::fstat(fd, &info) != 0) failRead(path, std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) failRead(path, std::strerror(EISDIR));
-  auto tooLarge = [&] { failRead(path, format("larger than {} bytes", maxBytes)); };
+  if (::fstat(fd, &info) != 0) throw cannotReadFile(path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw cannotReadFile(path, std::strerror(EISDIR));
+  auto tooLarge = [&] { throw cannotReadFile(path, largerThan(maxBytes)); };
 
   // The size a regular file announces is a hint: it may grow or shrink while being read,
   // and files such as those under /proc announce 0. So ask for one byte more than expected,

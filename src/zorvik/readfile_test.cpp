@@ -63,16 +63,16 @@ TEST_F(ReadWholeFile, FilesAnnouncingNoSizeAreReadToTheEnd) {
 TEST_F(ReadWholeFile, TheLimitIsInclusive) {
   std::string path = write("f", "12345");
   EXPECT_EQ(readWholeFile(path, 5), "12345");
-  EXPECT_EQ(messageOf(path, 4), "Cannot read file \"" + path + "\": larger than 4 bytes");
+  EXPECT_EQ(messageOf(path, 4), "Cannot read file '" + path + "': Larger than 4 bytes");
 #ifndef _WIN32
-  EXPECT_EQ(messageOf("/dev/zero", 1000), "Cannot read file \"/dev/zero\": larger than 1000 bytes");
+  EXPECT_EQ(messageOf("/dev/zero", 1000), "Cannot read file '/dev/zero': Larger than 1000 bytes");
 #endif
 }
 
 TEST_F(ReadWholeFile, FailuresNameTheFile) {
   EXPECT_EQ(messageOf(dir_ + "/missing", 10),
-            "Cannot open file \"" + dir_ + "/missing\": No such file or directory");
-  EXPECT_EQ(messageOf(dir_, 10), "Cannot read file \"" + dir_ + "\": Is a directory");
+            "Cannot open file '" + dir_ + "/missing': No such file or directory");
+  EXPECT_EQ(messageOf(dir_, 10), "Cannot read file '" + dir_ + "': Is a directory");
 }
 
 }  // namespace zorvik

@@ -9,12 +9,12 @@
 namespace zorvik {
 
 TEST(TopLevel, WritesKindMessageAndEachCause) {
-  auto inner = std::make_exception_ptr(IoError("Cannot open file \"x.cgt\""));
+  auto inner = std::make_exception_ptr(IoError("Cannot open file 'x.cgt'"));
   auto outer = std::make_exception_ptr(Error("Problem loading GOLD .cgt file", inner));
   EXPECT_EQ(describeError(outer),
-            "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file \"x.cgt\"\n");
+            "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file 'x.cgt'\n");
   EXPECT_EQ(describeError(outer, "\r\n"),
-            "Error: Problem loading GOLD .cgt file\r\n\r\nIOError: Cannot open file \"x.cgt\"\r\n");
+            "Error: Problem loading GOLD .cgt file\r\n\r\nIOError: Cannot open file 'x.cgt'\r\n");
   EXPECT_EQ(describeError(std::make_exception_ptr(std::runtime_error("plain"))),
             "Exception: plain\n");
 }

@@ -95,7 +95,8 @@ TEST_F(CgtcFiles, PrintsWarningsAndStillSucceeds) {
 TEST_F(CgtcFiles, NamesFilesItCannotReadOrWrite) {
   CgtcRun missing = run({path("none.grm")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "cgtc: Cannot open file \"" + path("none.grm") + "\": No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "cgtc: Cannot open file '" + path("none.grm") + "': No such file or directory\n");
   write("g.grm", kGood);
   CgtcRun unwritable = run({path("g.grm"), "-o", path("no/such/dir/g.cgt")});
   EXPECT_EQ(unwritable.exitCode, 1);
@@ -201,10 +202,10 @@ TEST_F(CgtcFiles, RefusesInputsThatCannotBeGrammars) {
   EXPECT_EQ(zero.err, "cgtc: " + path("zero.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
   write("big.grm", std::string((16u << 20) + 1, ' '));
   EXPECT_EQ(run({path("big.grm")}).err,
-            "cgtc: Cannot read file \"" + path("big.grm") + "\": larger than 16777216 bytes\n");
+            "cgtc: Cannot read file '" + path("big.grm") + "': Larger than 16777216 bytes\n");
 #ifndef _WIN32
   EXPECT_EQ(run({"/dev/zero", "-o", path("z.cgt")}).err,
-            "cgtc: Cannot read file \"/dev/zero\": larger than 16777216 bytes\n");
+            "cgtc: Cannot read file '/dev/zero': Larger than 16777216 bytes\n");
 #endif
   EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"big.grm", "zero.grm"}));
 }

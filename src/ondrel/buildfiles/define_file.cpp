@@ -5,6 +5,7 @@
 #include "ondrel/buildfiles/hxml_build.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/readfile.h"
 
 namespace ondrel {
@@ -61,9 +62,8 @@ std::string DefineFileReader::read(const std::string& path) {
     std::string limit = maxTotalBytes_ >= (uint64_t{1} << 20)
                             ? zorvik::format("{} MB", maxTotalBytes_ >> 20)
                             : zorvik::format("{} bytes", maxTotalBytes_);
-    throw zorvik::IoError(zorvik::format(
-        "Cannot read file \"{}\": the define files of this run hold more than {} together", path,
-        limit));
+    throw zorvik::cannotReadFile(
+        path, zorvik::format("The define files of this run hold more than {} together", limit));
   }
   return text;
 }

@@ -41,7 +41,7 @@ TEST(DefineFile, FilesExpandInPlaceAndNameTheFileThatFails) {
     FAIL() << "no error";
   } catch (const zorvik::IoError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + dir + "/missing.hxml\": No such file or directory");
+              "Cannot open file '" + dir + "/missing.hxml': No such file or directory");
   }
 }
 
@@ -56,8 +56,8 @@ TEST(DefineFile, FilesAreLimitedEachAndTogether) {
     reader.read(list);
     FAIL() << "no error";
   } catch (const zorvik::IoError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + list +
-                                         "\": the define files of this run hold more than 1000 "
+    EXPECT_EQ(std::string(e.what()), "Cannot read file '" + list +
+                                         "': The define files of this run hold more than 1000 "
                                          "bytes together");
   }
 }

@@ -239,8 +239,8 @@ TEST_F(HxmlBuild, IncludedFilesAreReadInPlaceFromTheDirectory) {
   writeFile(dir + "/b.hxml", "-D x\na.hxml\n");
   EXPECT_EQ(errorOf("a.hxml\n"), dir + "/b.hxml:2: the build file includes itself: " + dir +
                                      "/a.hxml -> " + dir + "/b.hxml -> " + dir + "/a.hxml");
-  EXPECT_EQ(errorOf("missing.hxml\n"), dir + "/case.hxml:3: Cannot open file \"" + dir +
-                                           "/missing.hxml\": No such file or directory");
+  EXPECT_EQ(errorOf("missing.hxml\n"), dir + "/case.hxml:3: Cannot open file '" + dir +
+                                           "/missing.hxml': No such file or directory");
 }
 
 TEST_F(HxmlBuild, NextAndEachMakeBuildsToPickFrom) {

@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zorvik/error.h"
-#include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -37,9 +35,7 @@ void rewind(FdInputStream& stream) {
 #else
   bool ok = ::lseek(stream.descriptor(), 0, SEEK_SET) == 0;
 #endif
-  if (!ok) {
-    throw zorvik::IoError(zorvik::format("Cannot read '{}': {}", zorvik::escapeControls(stream.name()), std::strerror(errno)));
-  }
+  if (!ok) throw zorvik::cannotRead(stream.name(), std::strerror(errno));
 }
 
 }  // namespace
@@ -131,8 +127,7 @@ void ComparingOutput::startReplacement(uint64_t keep) {
     while (keep > 0) {
       size_t chunk = static_cast<size_t>(std::min<uint64_t>(keep, kStreamBufferSize));
       if (readExisting(old, chunk) != chunk) {
-        throw zorvik::IoError(zorvik::format("Cannot read '{}': the file shrank while it was read",
-                                             zorvik::escapeControls(name_)));
+        throw zorvik::cannotRead(name_, zorvik::kShrankWhileRead);
       }
       replacement_->write(old, chunk);
       keep -= chunk;

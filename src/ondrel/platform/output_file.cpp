@@ -5,22 +5,17 @@
 
 #include "ondrel/platform/platform.h"
 #include "zorvik/error.h"
-#include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
 using platform::FileIdentity;
 using platform::PathKind;
-using zorvik::escapeControls;
-using zorvik::format;
+using zorvik::cannotCreateOutputFile;
 using zorvik::IoError;
+using zorvik::sameInputAndOutput;
 
 namespace {
-
-[[noreturn]] void failCreate(const std::string& path, const std::string& reason) {
-  throw IoError(format("Cannot create output file '{}': {}", escapeControls(path), reason));
-}
 
 bool isInput(int inputFd, const FileIdentity& target) {
   FileIdentity input;
@@ -39,15 +34,11 @@ int standardDescriptorOf(const FileIdentity& target) {
 
 }  // namespace
 
-std::string sameFileMessage(const std::string& name) {
-  return format("Input and output are the same file '{}'; nothing was written", escapeControls(name));
-}
-
 OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
   FileIdentity identity;
   PathKind kind = platform::identityOfPath(path, identity);
   if (kind != PathKind::Missing) {
-    if (kind == PathKind::Regular && isInput(inputFd, identity)) throw IoError(sameFileMessage(path));
+    if (kind == PathKind::Regular && isInput(inputFd, identity)) throw sameInputAndOutput(path);
     try {
       // Replacing the file behind a standard stream would cut it off from the stream (and
       // lose what the shell or others wrote there); a device or FIFO cannot be replaced.
@@ -62,7 +53,7 @@ OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
         return;
       }
     } catch (const IoError& e) {
-      failCreate(path, e.what());
+      throw cannotCreateOutputFile(path, e.what());
     }
   }
   std::string folder, name;
@@ -70,7 +61,7 @@ OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
     platform::splitPath(platform::resolveLinks(path), folder, name);
     ownFolder_ = platform::openDirectory(folder);
   } catch (const IoError& e) {
-    failCreate(path, e.what());
+    throw cannotCreateOutputFile(path, e.what());
   }
   createTemporary(ownFolder_, name, true);
 }
@@ -89,14 +80,14 @@ OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
   try {
     existing = known != nullptr ? *known : platform::examineAt(dir, name);
   } catch (const IoError& e) {
-    failCreate(path_, e.what());
+    throw cannotCreateOutputFile(path_, e.what());
   }
-  if (existing.isLink) failCreate(path_, "Is a symbolic link");
+  if (existing.isLink) throw cannotCreateOutputFile(path_, zorvik::kIsSymbolicLink);
   if (existing.kind == PathKind::Regular && isInput(inputFd, existing.identity)) {
-    throw IoError(sameFileMessage(path_));
+    throw sameInputAndOutput(path_);
   }
   if (existing.kind != PathKind::Regular && existing.kind != PathKind::Missing) {
-    failCreate(path_, "Not a regular file");
+    throw cannotCreateOutputFile(path_, zorvik::kNotRegularFile);
   }
   createTemporary(dir, name, existing.kind == PathKind::Regular, &existing);
 }
@@ -104,7 +95,9 @@ OutputFile::OutputFile(const platform::Directory& dir, const std::string& name,
 void OutputFile::createTemporary(const platform::Directory& dir, const std::string& name,
                                  bool mayExist, const platform::EntryInfo* known) {
   // Replacing a file its owner made read-only would defeat the protection.
-  if (mayExist && !platform::mayWriteAt(dir, name)) failCreate(path_, std::strerror(EACCES));
+  if (mayExist && !platform::mayWriteAt(dir, name)) {
+    throw cannotCreateOutputFile(path_, std::strerror(EACCES));
+  }
   folder_ = &dir;
   target_ = name;
   if (known != nullptr && known->kind == PathKind::Missing) {
@@ -119,7 +112,7 @@ void OutputFile::createTemporary(const platform::Directory& dir, const std::stri
     int fd = platform::createTemporaryIn(dir, name, tempName_, slot_, known);
     stream_ = std::make_unique<FdOutputStream>(fd, path_, true);
   } catch (const IoError& e) {
-    failCreate(path_, e.what());
+    throw cannotCreateOutputFile(path_, e.what());
   }
 }
 
@@ -138,7 +131,7 @@ void OutputFile::commit() {
       platform::linkUnnamedAt(unnamedFd_, *folder_, target_);
     } catch (const IoError& e) {
       abandon();
-      throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path_), e.what()));
+      throw cannotCreateOutputFile(path_, e.what());
     }
     unnamedFd_ = -1;
     stream_->close();
@@ -155,7 +148,7 @@ void OutputFile::commit() {
     platform::renameAt(*folder_, tempName_, target_);
   } catch (const IoError& e) {
     abandon();
-    throw IoError(format("Cannot replace output file '{}': {}", escapeControls(path_), e.what()));
+    throw zorvik::cannotReplaceOutputFile(path_, e.what());
   }
   platform::unregisterTemporary(slot_);
   slot_ = -1;

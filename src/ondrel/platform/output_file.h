@@ -12,10 +12,6 @@
 
 namespace ondrel {
 
-/// The refusal when an output is its own input: "Input and output are the same file 'NAME';
-/// nothing was written".
-std::string sameFileMessage(const std::string& name);
-
 class OutputFile final : public OutputStream {
  public:
   /// Prepares writing `path`, named by the user. A symbolic link stays and the file it ends
@@ -24,7 +20,8 @@ class OutputFile final : public OutputStream {
   /// written through that descriptor, at its position and in its append mode; a device, FIFO
   /// or socket is opened for writing as it is. Throws zorvik::IoError "Cannot create output
   /// file 'PATH': REASON" when the file cannot be created or an existing one is read-only, and
-  /// the same-file message when it is the regular file open as `inputFd` (-1: none).
+  /// "Input and output are the same file 'PATH'; nothing was written" when it is the regular
+  /// file open as `inputFd` (-1: none).
   explicit OutputFile(const std::string& path, int inputFd = -1);
   /// Prepares writing `name` in the open folder `dir` (which must outlive this), shown as
   /// `shownPath` in messages: a directory run's output. Only a regular file or nothing may

@@ -26,6 +26,7 @@
 #include "ondrel/platform/temporary_files.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel::platform {
 
@@ -172,8 +173,8 @@ EntryInfo entryInfoOf(const struct stat& info) {
   struct stat own {};
   if ((error == ELOOP || error == ENOTDIR) &&
       ::fstatat(dirFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(own.st_mode)) throw IoError("Is a symbolic link");
-    if (!S_ISDIR(own.st_mode)) error = ENOTDIR;
+    if (S_ISLNK(own.st_mode)) throw IoError(zorvik::kIsSymbolicLink);
+    if (!S_ISDIR(own.st_mode)) throw IoError(zorvik::kNotDirectory);
   }
   throw IoError(std::strerror(error));
 }
@@ -306,7 +307,7 @@ int openRegularFileAt(const Directory& dir, const std::string& name, bool follow
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw IoError("Not a regular file");
+    throw IoError(zorvik::kNotRegularFile);
   }
   if (entry != nullptr) *entry = entryInfoOf(info);
   return fd;
@@ -569,7 +570,7 @@ class FlockLock final : public FileLock {
 };
 
 [[noreturn]] void throwLinkOrOther(int error) {
-  if (error == ELOOP) throw IoError("it is a symbolic link");
+  if (error == ELOOP) throw IoError(zorvik::kIsSymbolicLink);
   throw IoError(std::strerror(error));
 }
 
@@ -582,7 +583,7 @@ std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
     if (fd.get() < 0) throwLinkOrOther(errno);
     struct stat locked {};
     if (::fstat(fd.get(), &locked) != 0) throw IoError(std::strerror(errno));
-    if (!S_ISREG(locked.st_mode)) throw IoError("it is no regular file");
+    if (!S_ISREG(locked.st_mode)) throw IoError(zorvik::kNotRegularFile);
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) return nullptr;
       if (errno != EINTR) throw IoError(std::strerror(errno));
@@ -593,7 +594,7 @@ std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
         named.st_ino == locked.st_ino) {
       return std::make_unique<FlockLock>(fd.release(), path);
     }
-    if (attempt >= 100) throw IoError("the lock file keeps being replaced");
+    if (attempt >= 100) throw IoError(zorvik::kLockKeepsBeingReplaced);
   }
 }
 
@@ -605,8 +606,8 @@ bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) 
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw IoError(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw IoError("it is no regular file");
-  if (static_cast<uint64_t>(info.st_size) > limit) throw IoError(format("it is larger than {} bytes", limit));
+  if (!S_ISREG(info.st_mode)) throw IoError(zorvik::kNotRegularFile);
+  if (static_cast<uint64_t>(info.st_size) > limit) throw IoError(zorvik::largerThan(limit));
   text.assign(static_cast<size_t>(info.st_size), '\0');
   size_t got = 0;
   for (;;) {
@@ -618,7 +619,7 @@ bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) 
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
-    if (got > limit) throw IoError(format("it is larger than {} bytes", limit));
+    if (got > limit) throw IoError(zorvik::largerThan(limit));
   }
   text.resize(got);
   return true;

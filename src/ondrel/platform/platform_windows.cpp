@@ -16,13 +16,12 @@
 #include "ondrel/platform/platform.h"
 #include "ondrel/platform/temporary_files.h"
 #include "zorvik/error.h"
-#include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/text.h"
 #include "zorvik/widetext_windows.h"
 
 namespace ondrel::platform {
 
-using zorvik::format;
 using zorvik::IoError;
 using zorvik::widen;
 
@@ -57,7 +56,7 @@ std::string reasonFor(DWORD error) {
   std::string reason = n > 0 ? zorvik::trim(zorvik::narrow(text, n)) : std::string();
   if (text != nullptr) ::LocalFree(text);
   while (!reason.empty() && reason.back() == '.') reason.pop_back();
-  return reason.empty() ? format("system error {}", static_cast<uint64_t>(error)) : reason;
+  return reason.empty() ? zorvik::systemError(error) : reason;
 }
 
 std::string lastReason() { return reasonFor(::GetLastError()); }
@@ -264,7 +263,7 @@ Directory& Directory::operator=(Directory&& other) noexcept {
 Directory openDirectory(const std::string& path) {
   Handle h(openForQuery(path));
   if (!h.valid()) throw IoError(lastReason());
-  if (kindOfHandle(h.get()) != PathKind::Directory) throw IoError(std::strerror(ENOTDIR));
+  if (kindOfHandle(h.get()) != PathKind::Directory) throw IoError(zorvik::kNotDirectory);
   return DirectoryAccess::fromPath(path.empty() ? "." : path);
 }
 
@@ -276,8 +275,8 @@ Directory openSubdirectory(const Directory& parent, const std::string& name) {
     if (isMissing(error)) return {};
     throw IoError(reasonFor(error));
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("Is a symbolic link");
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw IoError(std::strerror(ENOTDIR));
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError(zorvik::kIsSymbolicLink);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw IoError(zorvik::kNotDirectory);
   return DirectoryAccess::fromPath(path);
 }
 
@@ -285,7 +284,7 @@ Directory openSubdirectoryFollowing(const Directory& parent, const std::string& 
   std::string path = childPath(parent.path(), name);
   PathKind kind = pathKind(path);
   if (kind == PathKind::Missing) return {};
-  if (kind != PathKind::Directory) throw IoError(std::strerror(ENOTDIR));
+  if (kind != PathKind::Directory) throw IoError(zorvik::kNotDirectory);
   return DirectoryAccess::fromPath(path);
 }
 
@@ -363,12 +362,12 @@ PathKind kindAt(const Directory& dir, const std::string& name, bool followLink) 
 int openRegularFileAt(const Directory& dir, const std::string& name, bool followLink,
                       EntryInfo* info) {
   std::string path = childPath(dir.path(), name);
-  if (!followLink && examineAt(dir, name).isLink) throw IoError("Is a symbolic link");
+  if (!followLink && examineAt(dir, name).isLink) throw IoError(zorvik::kIsSymbolicLink);
   int fd = ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) throw IoError(std::strerror(errno));
   if (descriptorKind(fd) != PathKind::Regular) {
     ::_close(fd);
-    throw IoError("Not a regular file");
+    throw IoError(zorvik::kNotRegularFile);
   }
   if (info != nullptr) {
     HANDLE h = handleOf(fd);
@@ -447,7 +446,7 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
 int createUnnamedIn(const Directory&) { return -1; }
 
 void linkUnnamedAt(int, const Directory&, const std::string&) {
-  throw IoError("unnamed files are not supported");
+  throw IoError(zorvik::kUnnamedFilesUnsupported);
 }
 
 void renameAt(const Directory& dir, const std::string& from, const std::string& to) {
@@ -573,8 +572,8 @@ HANDLE openOwnFile(const std::string& path) {
 std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
   DWORD attributes = ownAttributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError(zorvik::kIsSymbolicLink);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(zorvik::kNotRegularFile);
   }
   // Opened with no sharing at all, so a second opener fails until this handle closes, and
   // removed as it closes, so that it is no lasting litter in the output.
@@ -598,16 +597,14 @@ bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) 
     if (isMissingError(error)) return false;
     throw IoError(reasonFor(error));
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError("it is a symbolic link");
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError("it is no regular file");
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw IoError(zorvik::kIsSymbolicLink);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(zorvik::kNotRegularFile);
   Handle h(openOwnFile(path));
   if (!h.valid()) throw IoError(lastReason());
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw IoError("it is no regular file");
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) throw IoError(zorvik::kNotRegularFile);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size)) throw IoError(lastReason());
-  if (static_cast<uint64_t>(size.QuadPart) > limit) {
-    throw IoError(format("it is larger than {} bytes", limit));
-  }
+  if (static_cast<uint64_t>(size.QuadPart) > limit) throw IoError(zorvik::largerThan(limit));
   text.assign(static_cast<size_t>(size.QuadPart), '\0');
   size_t got = 0;
   while (got < text.size()) {

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "zorvik/error.h"
-#include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,7 +18,6 @@
 
 namespace ondrel {
 
-using zorvik::format;
 using zorvik::IoError;
 
 namespace {
@@ -60,7 +58,7 @@ std::unique_ptr<FdInputStream> FdInputStream::open(const std::string& path) {
   do {
     fd = openDescriptor(path, O_RDONLY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot open input file '{}': {}", zorvik::escapeControls(path), systemReason()));
+  if (fd < 0) throw zorvik::cannotOpenInputFile(path, systemReason());
   return std::make_unique<FdInputStream>(fd, path, true);
 }
 
@@ -68,7 +66,7 @@ size_t FdInputStream::read(char* dst, size_t n) {
   for (;;) {
     ssize_t got = ::read(fd_, dst, n);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw IoError(format("Cannot read '{}': {}", zorvik::escapeControls(name_), systemReason()));
+    if (errno != EINTR) throw zorvik::cannotRead(name_, systemReason());
   }
 }
 
@@ -89,7 +87,7 @@ std::unique_ptr<FdOutputStream> FdOutputStream::create(const std::string& path) 
   do {
     fd = openDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(format("Cannot create output file '{}': {}", zorvik::escapeControls(path), systemReason()));
+  if (fd < 0) throw zorvik::cannotCreateOutputFile(path, systemReason());
   return std::make_unique<FdOutputStream>(fd, path, true);
 }
 
@@ -99,7 +97,7 @@ void FdOutputStream::write(const char* src, size_t n) {
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) throw IoError("Unexpected EOF in output stream");
-      throw IoError(format("Cannot write to '{}': {}", zorvik::escapeControls(name_), systemReason()));
+      throw zorvik::cannotWriteTo(name_, systemReason());
     }
     if (put == 0) throw IoError("Character couldn't be sent to output");
     src += put;
@@ -112,7 +110,7 @@ void FdOutputStream::close() {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-      throw IoError(format("Cannot close '{}': {}", zorvik::escapeControls(name_), systemReason()));
+      throw zorvik::cannotClose(name_, systemReason());
     }
   }
   fd_ = -1;

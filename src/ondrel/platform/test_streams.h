@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ondrel/platform/stream.h"
-#include "zorvik/error.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
@@ -20,7 +20,7 @@ class TextInputStream final : public InputStream {
       : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
   size_t read(char* dst, size_t n) override {
     if (failAt_ < text_.size() && pos_ >= failAt_) {
-      throw zorvik::IoError("Cannot read 'text': Input/output error");
+      throw zorvik::cannotRead(name_, "Input/output error");
     }
     size_t take = std::min({n, chunk_, std::min(text_.size(), failAt_) - pos_});
     std::memcpy(dst, text_.data() + pos_, take);

@@ -2,15 +2,12 @@
 
 #include <cstring>
 
-#include "zorvik/error.h"
 #include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
 using zorvik::format;
-using zorvik::escapeControls;
-using zorvik::IoError;
 
 namespace {
 
@@ -115,12 +112,10 @@ std::vector<ManifestEntry> parseManifest(const std::string& text, const std::str
   size_t headerSize = std::strlen(kHeader);
   if (text.compare(0, headerSize, kHeader) != 0 || text.size() == headerSize ||
       text[headerSize] != '\n') {
-    throw IoError(format("'{}' is no ondrel manifest; nothing was written or removed "
-                         "(remove it to let ondrel start a new one)", escapeControls(name)));
+    throw zorvik::notAManifest(name);
   }
   auto damaged = [&name](uint64_t line, const char* what) {
-    return IoError(format("Damaged manifest '{}', line {}: {}; nothing was written or removed "
-                          "(remove it to let ondrel start a new one)", escapeControls(name), line, what));
+    return zorvik::damagedManifest(name, line, what);
   };
   std::vector<ManifestEntry> entries;
   uint64_t line = 1;

@@ -4,14 +4,10 @@
 
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/stream.h"
-#include "zorvik/error.h"
-#include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
-using zorvik::format;
-using zorvik::escapeControls;
 using zorvik::IoError;
 
 namespace {
@@ -79,19 +75,15 @@ OutputFolder::OutputFolder(const std::string& path)
   try {
     lock_ = platform::tryLockFile(lockPath);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot lock the output directory with '{}': {}", escapeControls(lockPath), e.what()));
+    throw zorvik::cannotLockOutputDirectory(lockPath, e.what());
   }
-  if (!lock_) {
-    throw IoError(format("Output directory '{}' is in use by another ondrel run; nothing was written",
-                         escapeControls(path)));
-  }
+  if (!lock_) throw zorvik::outputDirectoryInUse(path);
   std::string text;
   bool found;
   try {
     found = platform::readFileNoFollow(manifestPath_, kManifestLimit, text);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot read the manifest '{}': {}; nothing was written or removed",
-                         escapeControls(manifestPath_), e.what()));
+    throw zorvik::cannotReadManifest(manifestPath_, e.what());
   }
   if (found) previous_ = parseManifest(text, manifestPath_);
 }
@@ -104,8 +96,8 @@ std::vector<std::string> OutputFolder::finish(const std::vector<OutputResult>& r
     try {
       platform::removeFileIfContent(path_, entry.path, entry.size, entry.hash);
     } catch (const IoError& e) {
-      problems.push_back(format("IOError: Cannot remove the stale output '{}': {}",
-                                escapeControls(inFolder(path_, entry.path)), e.what()));
+      std::string stale = inFolder(path_, entry.path);
+      problems.push_back("IOError: " + zorvik::cannotRemoveStaleOutput(stale, e.what()).message());
       update.kept.push_back(entry);  // still ours: a later run tries again
     }
   }
@@ -123,7 +115,7 @@ std::vector<std::string> OutputFolder::finish(const std::vector<OutputResult>& r
     file.write(text.data(), text.size());
     file.commit();
   } catch (const IoError& e) {
-    throw IoError(format("Cannot write the manifest '{}': {}", escapeControls(manifestPath_), e.what()));
+    throw zorvik::cannotWriteManifest(manifestPath_, e.what());
   }
   return problems;
 }

@@ -125,13 +125,15 @@ TEST(OutputFolder, AManifestItCannotTrustStopsTheRunNamingIt) {
   testing::removeTree(manifest);
   testing::makeDirectories(manifest);
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),
-            "Cannot read the manifest '" + manifest + "': it is no regular file; nothing was written or removed");
+            "Cannot read the manifest '" + manifest +
+                "': Not a regular file; nothing was written or removed");
 #ifndef _WIN32
   testing::removeTree(manifest);
   writeFile(dir + "/elsewhere", "ondrel manifest 1\nend 0\n");
   ASSERT_EQ(::symlink("elsewhere", manifest.c_str()), 0);
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),
-            "Cannot read the manifest '" + manifest + "': it is a symbolic link; nothing was written or removed");
+            "Cannot read the manifest '" + manifest +
+                "': Is a symbolic link; nothing was written or removed");
 #endif
 }
 

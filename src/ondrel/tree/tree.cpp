@@ -20,6 +20,7 @@
 #include "ondrel/tree/tree_walk.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
+#include "zorvik/io_messages.h"
 #include "zorvik/text.h"
 #include "zorvik/toplevel.h"
 
@@ -49,11 +50,6 @@ bool meets(const std::vector<FileIdentity>& chain, const IdentitySet& set) {
                      [&](const FileIdentity& id) { return set.count(id) > 0; });
 }
 
-[[noreturn]] void refuseInside(const std::string& inDir, const std::string& outDir) {
-  throw IoError(format("Output directory '{}' lies inside the input directory '{}'; nothing was written",
-                       escapeControls(outDir), escapeControls(inDir)));
-}
-
 // note [the output folder]
 // The output folder is opened one name at a time, as the system resolves the path (links and
 // ".." included: the path is the user's), and created where it ends. Input and output may not
@@ -77,10 +73,9 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     std::vector<FileIdentity> above = platform::ancestorsOf(dir);
     if (above.empty() || !meets(above, inputFolders)) return;
     if (isOutput && above[0] == platform::identityOf(in)) {
-      throw IoError(format("Output directory '{}' is the input directory; nothing was written",
-                           escapeControls(outDir)));
+      throw zorvik::outputIsInputDirectory(outDir);
     }
-    refuseInside(inDir, outDir);
+    throw zorvik::outputInsideInput(outDir, inDir);
   };
   std::string shown = path.substr(0, root);  // the part of the path that exists, for messages
   std::vector<std::string> missing;          // the names to create below `at`, in order
@@ -98,13 +93,11 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       next = platform::openSubdirectoryFollowing(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}",
-                           escapeControls(joinPath(shown, name)), e.what()));
+      throw zorvik::cannotCreateDirectory(joinPath(shown, name), e.what());
     }
     if (!next.isOpen()) {
       if (name == "..") {
-        throw IoError(format("Cannot create directory '{}': {}", escapeControls(outDir),
-                             std::strerror(ENOENT)));
+        throw zorvik::cannotCreateDirectory(outDir, std::strerror(ENOENT));
       }
       missing.push_back(name);
       continue;
@@ -115,8 +108,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
   if (missing.empty()) {  // all there: it may hold the input, or lie in it
     check(at, true);
     if (holds(platform::ancestorsOf(in), platform::identityOf(at))) {
-      throw IoError(format("Output directory '{}' holds the input directory '{}'; nothing was written",
-                           escapeControls(outDir), escapeControls(inDir)));
+      throw zorvik::outputHoldsInput(outDir, inDir);
     }
     return at;
   }
@@ -126,7 +118,7 @@ Directory openOutputRoot(const std::string& inDir, const std::string& outDir, co
     try {
       at = platform::makeSubdirectory(at, name);
     } catch (const IoError& e) {
-      throw IoError(format("Cannot create directory '{}': {}", escapeControls(shown), e.what()));
+      throw zorvik::cannotCreateDirectory(shown, e.what());
     }
   }
   return at;
@@ -158,7 +150,8 @@ void refuseStandardOutputAmongInputs(const Directory& in, const std::string& inD
       continue;  // reported when the file's turn comes
     }
     if (input == out) {
-      throw StandardOutputIsInput(sameFileMessage(joinPath(inDir, file.relativePath)));
+      throw StandardOutputIsInput(
+          zorvik::sameInputAndOutput(joinPath(inDir, file.relativePath)).message());
     }
   }
 }
@@ -198,15 +191,14 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   try {
     fd = platform::openRegularFileAt(inFolders.open(file.folder), file.name, true, &inputInfo);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open input file '{}': {}", escapeControls(inPath), e.what()));
+    throw zorvik::cannotOpenInputFile(inPath, e.what());
   }
   FdInputStream input(fd, inPath, true);
   const Directory* outFolder;
   try {
     outFolder = &outFolders.open(file.folder);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot open directory '{}': {}",
-                         escapeControls(joinPath(outDir, relativeFolder)), e.what()));
+    throw zorvik::cannotOpenDirectory(joinPath(outDir, relativeFolder), e.what());
   }
   // An output that already holds the result is compared, not rewritten; what stands at its
   // place is examined once, without following it, and only a regular file is read. What is
@@ -225,7 +217,7 @@ bool preprocessTreeFile(FolderOpener& inFolders, FolderOpener& outFolders, const
   uint64_t existingSize = 0;
   std::unique_ptr<FdInputStream> old;
   if (examined && !existing.isLink && existing.kind == PathKind::Regular) {
-    if (inputInfo.identity == existing.identity) throw IoError(sameFileMessage(outPath));
+    if (inputInfo.identity == existing.identity) throw zorvik::sameInputAndOutput(outPath);
     old = openExistingOutputAt(*outFolder, file.name, outPath, existingSize);
   }
   if (old) {
@@ -252,14 +244,13 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   platform::allowManyOpenFiles();
   PathKind kind = platform::pathKind(outDir);
   if (kind != PathKind::Directory && kind != PathKind::Missing) {
-    throw IoError(format("Output '{}' is not a directory; the input '{}' is one",
-                         escapeControls(outDir), escapeControls(inDir)));
+    throw zorvik::outputIsNoDirectory(outDir, inDir);
   }
   Directory in;
   try {
     in = platform::openDirectory(inDir);
   } catch (const IoError& e) {
-    throw IoError(format("Cannot read directory '{}': {}", escapeControls(inDir), e.what()));
+    throw zorvik::cannotReadDirectory(inDir, e.what());
   }
   TreeListing listing = listHaxeFiles(in, inDir);
   const std::vector<TreeFolder>& folders = listing.folders;
@@ -298,13 +289,11 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
         Directory made = platform::makeSubdirectory(opener.open(parent), folders[f].name);
         outIdentities[f] = platform::identityOf(made);
       } catch (const IoError& e) {
-        folderErrors[f] =
-            format("IOError: Cannot create directory '{}': {}", escapeControls(shown), e.what());
+        folderErrors[f] = "IOError: " + zorvik::cannotCreateDirectory(shown, e.what()).message();
         continue;
       }
       if (inputFolders.count(outIdentities[f]) > 0) {  // a bind mount of an input folder
-        throw IoError(format("Output directory '{}' is a folder of the input '{}'; no file was written",
-                             escapeControls(shown), escapeControls(inDir)));
+        throw zorvik::outputIsInputFolder(shown, inDir);
       }
     }
   }

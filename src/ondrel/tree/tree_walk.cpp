@@ -5,8 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "zorvik/format.h"
-#include "zorvik/text.h"
+#include "zorvik/io_messages.h"
 
 namespace ondrel {
 
@@ -14,8 +13,6 @@ using platform::Directory;
 using platform::EntryType;
 using platform::FileIdentity;
 using platform::PathKind;
-using zorvik::escapeControls;
-using zorvik::format;
 using zorvik::IoError;
 
 namespace {
@@ -59,7 +56,7 @@ const Directory& FolderOpener::open(size_t index) {
     Directory next = platform::openSubdirectory(*at, folders_[folder].name);
     if (!next.isOpen()) throw FolderGone(std::strerror(ENOENT));
     if (platform::identityOf(next) != identities_[folder]) {
-      throw IoError("Changed while the run read it");
+      throw IoError(zorvik::kChangedWhileRead);
     }
     if (chain_.size() < keep_) {
       chain_.push_back(Open{folder, std::move(next)});
@@ -103,10 +100,9 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       if (at == 0) throw;
       continue;  // removed since it was listed
     } catch (const IoError& e) {
-      std::string shown = escapeControls(joinPath(shownRoot, relative));
-      std::string message = format("Cannot read directory '{}': {}", shown, e.what());
-      if (at == 0) throw IoError(message);
-      listing.files.push_back(TreeFile{at, "", relative, message});
+      IoError failure = zorvik::cannotReadDirectory(joinPath(shownRoot, relative), e.what());
+      if (at == 0) throw failure;
+      listing.files.push_back(TreeFile{at, "", relative, failure.message()});
       continue;
     }
     std::sort(entries.begin(), entries.end(),
@@ -133,9 +129,9 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       try {
         info = platform::examineAt(*dir, entry.name);
       } catch (const IoError& e) {
-        std::string shown = escapeControls(joinPath(shownRoot, childRelative));
-        listing.files.push_back(TreeFile{
-            at, "", childRelative, format("Cannot read directory '{}': {}", shown, e.what())});
+        std::string message =
+            zorvik::cannotReadDirectory(joinPath(shownRoot, childRelative), e.what()).message();
+        listing.files.push_back(TreeFile{at, "", childRelative, std::move(message)});
         continue;
       }
       if (info.isLink || info.kind != PathKind::Directory) {
