@@ -1,5 +1,9 @@
 #include "ondrel/scan/scan.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 #include "ondrel/scan/charclass.h"
 #include "ondrel/scan/scan_blocks.h"
 #include "ondrel/scan/scan_kernels.h"
@@ -193,8 +197,10 @@ const ScanKernels kScalarKernels{
 // have a twin per instruction level: byte by byte, SSE2 (every x86 build here), AVX2 with
 // population-count and bit-manipulation instructions (scan_avx2.cpp and run_loop.inc,
 // compiled with target attributes, so the build itself needs no AVX2). The level is picked
-// once, at start-up, from what the processor reports; the run loop's form is chosen once
-// per stretch (Ondrel::scanLevel). Tests hold every level this processor runs against the
+// once, at start-up, from what the processor reports, or from ONDREL_SCAN_LEVEL
+// ("scalar", "sse2", "avx2"), which names a level to time against another on the same build
+// and is ignored when the processor lacks it or the name is none of these; the run loop's
+// form is chosen once per stretch (Ondrel::scanLevel). Tests hold every level this processor runs against the
 // byte-by-byte one.
 
 bool scanLevelAvailable(ScanLevel level) {
@@ -229,16 +235,23 @@ const ScanKernels& scanKernels(ScanLevel level) {
   }
 }
 
-namespace {
-
-ScanLevel bestScanLevel() {
+ScanLevel pickScanLevel(const char* forced) {
+  if (forced != nullptr) {
+    for (auto [name, level] : {std::pair{"scalar", ScanLevel::Scalar},
+                               std::pair{"sse2", ScanLevel::Sse2},
+                               std::pair{"avx2", ScanLevel::Avx2}}) {
+      if (std::strcmp(forced, name) == 0 && scanLevelAvailable(level)) return level;
+    }
+  }
   for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2}) {
     if (scanLevelAvailable(level)) return level;
   }
   return ScanLevel::Scalar;
 }
 
-const ScanLevel kActiveLevel = bestScanLevel();
+namespace {
+
+const ScanLevel kActiveLevel = pickScanLevel(std::getenv("ONDREL_SCAN_LEVEL"));
 const ScanKernels& kActive = scanKernels(kActiveLevel);
 
 }  // namespace

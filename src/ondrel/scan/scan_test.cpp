@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -122,9 +123,19 @@ TEST(Scan, VectorAndScalarPathsAgree) {
   }
 }
 
-// The program uses the highest level the processor runs.
-TEST(Scan, TheHighestLevelIsPicked) {
-  EXPECT_EQ(activeScanLevel(), availableScanLevels().front()) << levelName(activeScanLevel());
+// The program uses the highest level the processor runs, or the one ONDREL_SCAN_LEVEL
+// names if it runs that; any other name changes nothing.
+TEST(Scan, TheHighestLevelIsPickedUnlessOneIsNamed) {
+  const ScanLevel highest = availableScanLevels().front();
+  EXPECT_EQ(pickScanLevel(nullptr), highest);
+  for (const char* other : {"", "AVX2", "sse", "avx2 ", "neon"}) {
+    EXPECT_EQ(pickScanLevel(other), highest) << other;
+  }
+  EXPECT_EQ(pickScanLevel("scalar"), ScanLevel::Scalar);
+  EXPECT_EQ(pickScanLevel("sse2"), scanLevelAvailable(ScanLevel::Sse2) ? ScanLevel::Sse2 : highest);
+  EXPECT_EQ(pickScanLevel("avx2"), scanLevelAvailable(ScanLevel::Avx2) ? ScanLevel::Avx2 : highest);
+  EXPECT_EQ(activeScanLevel(), pickScanLevel(std::getenv("ONDREL_SCAN_LEVEL")))
+      << levelName(activeScanLevel());
 }
 
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
