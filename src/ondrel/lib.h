@@ -170,14 +170,12 @@ class Ondrel {
   size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
   bool plainRuns = true;            // runs of plain bytes in one go (note [plain runs]); off,
                                     // every byte goes through its handler (for tests)
-  ScanLevel scanLevel = activeScanLevel();  // the run loop's form; tests pick each one the
-                                            // processor runs
+  BlockLevel blockLevel = activeBlockLevel();  // the run loop's form; tests pick each one
 
  private:
   void runStretch(char* p, char* end);  // see note [plain runs]; runs scanLevel's form:
   void runStretchScalar(char* p, char* end);
   void runStretchSse2(char* p, char* end);
-  void runStretchAvx2(char* p, char* end);
   bool takesRuns(char next) const;      // the loop can take runs again at `next`
   [[noreturn]] void throwWrongByteCount() const;
   void emit(const char* p, size_t n);   // output bytes, to `output` or outputText

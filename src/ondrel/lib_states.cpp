@@ -153,10 +153,9 @@ enum StopKind : int {
 // bit at or after its start, a shift and a trailing-zero count. Bytes before the run's
 // start may have been rewritten into output since the mask was made; the ones at and after
 // it have not (every handler and every step here writes only the bytes it has passed), so
-// the bits that are looked at still hold. The loop is compiled once per scan level
-// (run_loop.inc, with the level's target attribute), and the level the processor runs best
-// is picked once (note [scan levels] in scan.cpp); tests run every level against the
-// byte-at-a-time handlers.
+// the bits that are looked at still hold. The loop is compiled once per form of the masks
+// (run_loop.inc), byte by byte and SSE2, and the form is picked once (note [scan levels]
+// in scan.cpp); tests run every form against the byte-at-a-time handlers.
 
 // The handlers' bytes end where the loop can take runs again: in a state with runs, with
 // no escape pending and no star that may open a block comment.
@@ -201,25 +200,10 @@ void Ondrel::throwWrongByteCount() const {
 #undef ONDREL_RUN_LOOP_TARGET
 #endif
 
-#if ONDREL_SCAN_AVX2
-#define ONDREL_RUN_LOOP runStretchAvx2
-#define ONDREL_RUN_LOOP_BLOCKS Avx2Blocks
-#define ONDREL_RUN_LOOP_CURSOR Avx2BlockCursor
-#define ONDREL_RUN_LOOP_TARGET ONDREL_AVX2_TARGET
-#include "ondrel/run_loop.inc"
-#undef ONDREL_RUN_LOOP
-#undef ONDREL_RUN_LOOP_BLOCKS
-#undef ONDREL_RUN_LOOP_CURSOR
-#undef ONDREL_RUN_LOOP_TARGET
-#endif
-
 void Ondrel::runStretch(char* p, char* end) {
-  switch (scanLevel) {
-#if ONDREL_SCAN_AVX2
-    case ScanLevel::Avx2: return runStretchAvx2(p, end);
-#endif
+  switch (blockLevel) {
 #if defined(__SSE2__)
-    case ScanLevel::Sse2: return runStretchSse2(p, end);
+    case BlockLevel::Sse2: return runStretchSse2(p, end);
 #endif
     default: return runStretchScalar(p, end);
   }

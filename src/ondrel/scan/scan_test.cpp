@@ -35,13 +35,6 @@ BlockMasks masksOf(const char* p) {
           Blocks::stops(kSingleQuote, p), Blocks::stops(kLineComment, p),
           Blocks::stops(kSlash, p)};
 }
-#if ONDREL_SCAN_AVX2
-ONDREL_AVX2_TARGET BlockMasks avx2MasksOf(const char* p) {
-  return {Avx2Blocks::stops(kSource, p), Avx2Blocks::stops(kParenthesized, p),
-          Avx2Blocks::stops(kSingleQuote, p), Avx2Blocks::stops(kLineComment, p),
-          Avx2Blocks::stops(kSlash, p)};
-}
-#endif
 
 // Texts of every length up to a few vectors, with stop bytes and line feeds scattered at
 // every offset, and some long ones.
@@ -95,11 +88,6 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         BlockMasks slow = masksOf<ScalarBlocks>(begin + from);
 #if defined(__SSE2__)
         ASSERT_TRUE(masksOf<Sse2Blocks>(begin + from) == slow) << "SSE2 " << text << " from " << from;
-#endif
-#if ONDREL_SCAN_AVX2
-        if (scanLevelAvailable(ScanLevel::Avx2)) {
-          ASSERT_TRUE(avx2MasksOf(begin + from) == slow) << "AVX2 " << text << " from " << from;
-        }
 #endif
       }
       for (ScanLevel level : availableScanLevels()) {
