@@ -18,8 +18,8 @@ namespace ondrel {
 // Most input bytes are plain: in their lexical state they change nothing and come out as
 // themselves (selected text) or as a blank unless they are whitespace (unselected text).
 // The run loop finds where a run of them ends in the stop masks of 64-byte blocks (note
-// [block masks] in lib_states.cpp) and blanks the unselected ones a range at a time (note
-// [blanks deferred] in run_loop.inc). What it needs besides, over ranges and whole
+// [block masks] in run_loop.cpp) and blanks the unselected ones a range at a time (note
+// [blanks deferred] there). What it needs besides, over ranges and whole
 // stretches, is here.
 //
 // Blanking: whitespace is tab, line feed, carriage return and space, as haxe has it; a lane

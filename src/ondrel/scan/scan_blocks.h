@@ -1,7 +1,7 @@
 #pragma once
-// The stop masks of 64-byte blocks, one set per instruction level, for the run loop (note
-// [block masks] in lib_states.cpp). Every function is inline: the loop is compiled once per
-// level, with the level's functions inside it.
+// The stop masks of 64-byte blocks, one form per instruction level (BlockLevel), for the
+// run loop (note [block masks] in run_loop.cpp). Every function is inline: the loop is
+// compiled once per form, with the form's functions inside it.
 
 #include <cstdint>
 
@@ -42,11 +42,12 @@ constexpr int bestPairing(char a, char b, char c, char d) {
 }  // namespace scan_detail
 
 // note [range blanks]
-// Each level also blanks a range, for blankRun and for the ranges the run loop noted (note
-// [blanks deferred] in run_loop.inc), in its own width: every step one vector, its lanes past the range written
-// back as they were, so that a range of any length takes its steps and one branch that
-// ends them. The bytes up to `room` may be read and written back so; nearer the end of
-// what the reader holds, the bytes go one at a time.
+// Each form also blanks a range, for blankRun and for the ranges the run loop noted (note
+// [blanks deferred] in run_loop.cpp), in its own width: every step one vector, its lanes
+// past the range written back as they were, so that a range of any length takes its steps
+// and one branch that ends them (the AVX2 blankRun, scan_avx2.cpp, has the same shape).
+// The bytes up to `room` may be read and written back so; nearer the end of what the
+// reader holds, the bytes go one at a time.
 
 /// Byte by byte: bit i of stops() is set when byte i of the 64 at `p` is a stop.
 struct ScalarBlocks {

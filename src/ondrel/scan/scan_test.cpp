@@ -14,7 +14,7 @@ namespace ondrel {
 
 namespace {
 
-// The masks of one block for sets of stops like the run loop's (lib_states.cpp): four
+// The masks of one block for sets of stops like the run loop's (run_loop.cpp): four
 // bytes of which two pairs differ in one bit, four with one such pair, three, two, one.
 struct BlockMasks {
   uint64_t source, parenthesized, singleQuote, lineComment, slash;
