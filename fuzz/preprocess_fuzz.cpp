@@ -4,7 +4,7 @@
 // model (selection_model.h) can tell comes out as the model says: selected text copied,
 // directives and unselected text blank apart from whitespace. The fast paths (plain runs,
 // directives read in place) give what byte-at-a-time processing gives: the same output or
-// the same error, at every scan level the processor runs.
+// the same error, in every form of the run loop (BlockLevel).
 //
 // Input layout: the first byte is the length of the define section that follows (cut to
 // what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
