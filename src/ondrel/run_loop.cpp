@@ -161,6 +161,10 @@ class DeferredBlanks {
 
 }  // namespace
 
+// The loop over one stretch, in the form of `Blocks`' masks. What the handlers keep in
+// members (the state, sourcePrev_, the pending escape and star, runsOn_) it keeps in fields
+// of its own while it takes runs and stops itself, in registers; they go back to the
+// members whenever a handler runs, and at the end.
 template <class Blocks>
 class Ondrel::StretchRun {
  public:
