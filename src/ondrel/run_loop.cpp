@@ -152,9 +152,9 @@ class DeferredBlanks {
   }
 
   static constexpr int kRanges = 64;
-  char* open_;          // where the open range begins, or null when the text is selected
-  const char* room_;    // the end of what the reader holds
-  int closed_ = 0;      // closed ranges noted in from_ and to_
+  char* open_;        // where the open range begins, or null when the text is selected
+  const char* room_;  // the end of what the reader holds
+  int closed_ = 0;    // closed ranges noted in from_ and to_
   char* from_[kRanges];
   char* to_[kRanges];
 };
@@ -328,10 +328,10 @@ class Ondrel::StretchRun {
   // it escapes; an escaped line feed, one beyond the stretch, and a '$' of a single-quoted
   // string go to the handler.
   ONDREL_LOOP_INLINE bool takeQuoted() {
-    p_ = st_ == State::SingleQuote   ? blocks_.next(kSingleQuoteStops, kSingleQuoteKind, p_)
-         : st_ == State::DoubleQuote ? blocks_.next(kDoubleQuoteStops, kDoubleQuoteKind, p_)
-                                     : blocks_.next(kRegularExpressionStops,
-                                                    kRegularExpressionKind, p_);
+    p_ = st_ == State::SingleQuote ? blocks_.next(kSingleQuoteStops, kSingleQuoteKind, p_)
+         : st_ == State::DoubleQuote
+             ? blocks_.next(kDoubleQuoteStops, kDoubleQuoteKind, p_)
+             : blocks_.next(kRegularExpressionStops, kRegularExpressionKind, p_);
     if (p_ == end_) return true;
     const char c = *p_;
     if (c == '$') return false;
@@ -394,13 +394,13 @@ class Ondrel::StretchRun {
   Ondrel& o_;
   BlockCursor<Blocks>& blocks_;
   DeferredBlanks<Blocks>& blanks_;
-  char* p_;           // the next byte to take
-  char* const end_;   // the stretch's end
-  State st_;          // state
-  char prev_;         // sourcePrev_
-  bool escape_;       // escapePending_
-  bool star_;         // starPending_
-  bool runs_;         // runsOn_
+  char* p_;          // the next byte to take
+  char* const end_;  // the stretch's end
+  State st_;         // state
+  char prev_;        // sourcePrev_
+  bool escape_;      // escapePending_
+  bool star_;        // starPending_
+  bool runs_;        // runsOn_
 };
 
 template void Ondrel::StretchRun<ScalarBlocks>::run(Ondrel&, char*, char*);

@@ -93,13 +93,13 @@ class BlockCursor {
     data_ = tail_;
   }
 
-  char* base_;          // the block's first byte
-  char* const end_;     // the stretch's end
-  const char* held_;    // the end of what the reader holds
-  char* wholeEnd_;      // blocks that start before it lie in the stretch and are held whole
-  const char* data_;    // where the block's bytes are read: base_, or tail_
-  unsigned have_ = 0;   // bit k: masks_[k] is worked out for this block
-  uint64_t masks_[8];   // by kind: bit i set where byte i of the block stops the kind's runs
+  char* base_;         // the block's first byte
+  char* const end_;    // the stretch's end
+  const char* held_;   // the end of what the reader holds
+  char* wholeEnd_;     // blocks that start before it lie in the stretch and are held whole
+  const char* data_;   // where the block's bytes are read: base_, or tail_
+  unsigned have_ = 0;  // bit k: masks_[k] is worked out for this block
+  uint64_t masks_[8];  // by kind: bit i set where byte i of the block stops the kind's runs
   alignas(64) char tail_[64];
 };
 

@@ -53,8 +53,10 @@ void expectCursorFindsEveryStop(const char* name) {
       const int density = 1 + round % 4 * 6;             // one stop in about `density` bytes
       for (size_t i = 0; i < held; ++i) {
         bool special = std::uniform_int_distribution<int>(0, density)(random) == 0;
-        window[i] = special ? alphabet[std::uniform_int_distribution<size_t>(2, alphabet.size() - 1)(random)]
-                            : alphabet[i % 2];
+        window[i] =
+            special
+                ? alphabet[std::uniform_int_distribution<size_t>(2, alphabet.size() - 1)(random)]
+                : alphabet[i % 2];
       }
       const std::string original(window.get(), held);
       char* const begin = window.get();
@@ -67,12 +69,14 @@ void expectCursorFindsEveryStop(const char* name) {
         while (want < length && !isStop(kind, original[want])) ++want;
         char* found = nextOf(cursor, kind, q);
         ASSERT_EQ(found - begin, static_cast<std::ptrdiff_t>(want))
-            << name << " length " << length << " kind " << kind << " from " << (q - begin)
-            << " in " << ::testing::PrintToString(original);
+            << name << " length " << length << " kind " << kind << " from " << (q - begin) << " in "
+            << ::testing::PrintToString(original);
         if (q == end) break;
         for (char* passed = begin; passed < q; ++passed) *passed = '/';
         const int step = std::uniform_int_distribution<int>(0, 3)(random);
-        const size_t by = step == 0 ? 0 : step == 1 ? 1 : std::uniform_int_distribution<size_t>(1, 150)(random);
+        const size_t by = step == 0   ? 0
+                          : step == 1 ? 1
+                                      : std::uniform_int_distribution<size_t>(1, 150)(random);
         char* const to = call % 2 == 0 ? found : q;  // from the stop, or from where it looked
         q = to + std::min(by, static_cast<size_t>(end - to));
       }
