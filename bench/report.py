@@ -12,6 +12,7 @@ import json
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -78,6 +79,44 @@ def machine():
 
 def goal(met, text, shortfall):
     return f"| {text} | {'met' if met else 'missed'} | {'' if met else shortfall} |"
+
+
+LEVEL_NAMES = {"scalar": "scalar", "sse2": "SSE2", "avx2": "AVX2"}
+
+
+def level_table(results, sizes):
+    """The scan levels side by side per shape, through the streams and in memory."""
+    path = os.path.join(results, "levels")
+    if not os.path.exists(path):
+        return []
+    levels = open(path).read().split()
+    heads = [f"stream {LEVEL_NAMES.get(l, l)}" for l in levels] + \
+            [f"text {LEVEL_NAMES.get(l, l)}" for l in levels]
+    rows = []
+    for shape, title in SHAPES:
+        stream = means(load(results, f"levels-{shape}.json"))
+        text_path = os.path.join(results, f"levels-text-{shape}.txt")
+        if not stream or shape not in sizes or not os.path.exists(text_path):
+            continue
+        text = {}
+        for line in open(text_path):
+            parts = line.split()
+            if len(parts) == 2:
+                text.setdefault(parts[0], []).append(float(parts[1]))
+        cells = [fmt(sizes[shape] / stream[l]) if l in stream else "-" for l in levels]
+        cells += [fmt(statistics.median(text[l])) if l in text else "-" for l in levels]
+        rows.append(f"| {title} | " + " | ".join(cells) + " |")
+    if not rows:
+        return []
+    return ["", "## Scan levels", "",
+            "MB/s at each level this processor runs, picked with `ONDREL_SCAN_LEVEL` (note [scan",
+            "levels] in src/ondrel/scan/scan.cpp), pinned to one core where the machine has two.",
+            "The run loop has a scalar and an SSE2 form; at AVX2 it runs the SSE2 one over the",
+            "AVX2 whole-stretch scans (line breaks, blanking). Stream: `ondrel IN /so`, the levels",
+            "in one hyperfine run. Text: `bench/text_bench` (preprocessString in memory, the",
+            "median of its calls), the levels' runs alternating, the median of the runs.", "",
+            "| input | " + " | ".join(heads) + " |",
+            "|---|" + "---|" * len(heads)] + rows
 
 
 def main():
@@ -186,6 +225,8 @@ def main():
                   "| input | ondrel MB/s | cat MB/s | ondrel / cat | on two cores: ondrel / cat |",
                   "|---|---|---|---|---|"]
         lines += file_rows
+
+    lines += level_table(results, sizes)
 
     per = means(load(results, "perfile.json"))
     per_plain = means(load(results, "perfile-plain.json"))

@@ -4,7 +4,7 @@
 // model (selection_model.h) can tell comes out as the model says: selected text copied,
 // directives and unselected text blank apart from whitespace. The fast paths (plain runs,
 // directives read in place) give what byte-at-a-time processing gives: the same output or
-// the same error, at every scan level the processor runs.
+// the same error, in every form of the run loop (BlockLevel).
 //
 // Input layout: the first byte is the length of the define section that follows (cut to
 // what there is); its lines are the define entries ("NAME" or "NAME=VALUE"); the rest is
@@ -45,17 +45,17 @@ std::string byteAtATime(const std::string& input, const std::vector<std::string>
   return {};
 }
 
-// The fast paths at the scan levels the program does not pick here (preprocessString runs
-// the one it picks): the same output and error as byte at a time.
-void checkOtherScanLevels(const std::string& input, const std::vector<std::string>& defines,
+// The run loop's other forms than the one the program picks here (preprocessString runs
+// that one): the same output and error as byte at a time.
+void checkOtherBlockLevels(const std::string& input, const std::vector<std::string>& defines,
                           const std::string& slow, const std::string& slowError) {
-  static const std::vector<ondrel::ScanLevel> levels = ondrel::availableScanLevels();
-  for (ondrel::ScanLevel level : levels) {
-    if (level == ondrel::activeScanLevel()) continue;
+  static const std::vector<ondrel::BlockLevel> levels = ondrel::availableBlockLevels();
+  for (ondrel::BlockLevel level : levels) {
+    if (level == ondrel::activeBlockLevel()) continue;
     ondrel::Ondrel processor;
     processor.buffer.load(input);
     processor.defines = defines;
-    processor.scanLevel = level;
+    processor.blockLevel = level;
     std::string output, error;
     try {
       output = processor.preprocess(false);
@@ -63,7 +63,7 @@ void checkOtherScanLevels(const std::string& input, const std::vector<std::strin
       error = e.what();
     }
     if (error != slowError || (error.empty() && output != slow)) {
-      std::fprintf(stderr, "scan level %d differs from byte at a time\n", static_cast<int>(level));
+      std::fprintf(stderr, "block level %d differs from byte at a time\n", static_cast<int>(level));
       std::abort();
     }
   }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error = e.what();
   }
   std::string slow = byteAtATime(input, defines, slowError);
-  checkOtherScanLevels(input, defines, slow, slowError);
+  checkOtherBlockLevels(input, defines, slow, slowError);
   if (error != slowError) fail("an error other than byte at a time", 0);
   if (!error.empty()) return 0;
   if (slow != output) {

@@ -1,10 +1,11 @@
 #pragma once
-// Ondrel: one run of the preprocessor over one input text. Its parts live in four files:
+// Ondrel: one run of the preprocessor over one input text. Its parts live in these files:
 //   lib.cpp            the streams and the fronts: setInput/setOutput and their stream forms,
 //                      bufferStreams, prepareStreams, flushOutput, closeStreams,
 //                      preprocessString;
-//   lib_states.cpp     the run loop (preprocess, runStretch, emit) and the source scanner's
+//   lib_states.cpp     the run over the window (preprocess, emit) and the source scanner's
 //                      states: Haxe source, comments, quoted literals; stateName;
+//   run_loop.cpp       the run loop over one stretch (runStretch);
 //   lib_directives.cpp the directive and condition-text states, handleDirective and the
 //                      stack of open #if blocks (setSelected);
 //   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
@@ -170,14 +171,11 @@ class Ondrel {
   size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
   bool plainRuns = true;            // runs of plain bytes in one go (note [plain runs]); off,
                                     // every byte goes through its handler (for tests)
-  ScanLevel scanLevel = activeScanLevel();  // the run loop's form; tests pick each one the
-                                            // processor runs
+  BlockLevel blockLevel = activeBlockLevel();  // the run loop's form; tests pick each one
 
  private:
-  void runStretch(char* p, char* end);  // see note [plain runs]; runs scanLevel's form:
-  void runStretchScalar(char* p, char* end);
-  void runStretchSse2(char* p, char* end);
-  void runStretchAvx2(char* p, char* end);
+  void runStretch(char* p, char* end);  // see note [plain runs]; runs blockLevel's form
+  template <class Blocks> class StretchRun;  // of that loop (run_loop.cpp)
   bool takesRuns(char next) const;      // the loop can take runs again at `next`
   [[noreturn]] void throwWrongByteCount() const;
   void emit(const char* p, size_t n);   // output bytes, to `output` or outputText

@@ -309,7 +309,7 @@ void Ondrel::handleConditionLineComment(char c) {
 // word and the condition where they stand, as views, and does what the handlers would have
 // done at their last byte: the block stack changed and the scanner back in source text
 // with nothing to look back at. Its bytes are left as they are, for the run loop to blank
-// (note [blanks deferred] in run_loop.inc). It takes only what it can decide without an
+// (note [blanks deferred] in run_loop.cpp). It takes only what it can decide without an
 // error and without leaving the stretch: #if, #elseif, #else and #end whose checks pass,
 // and conditions without strings of code, comments or anything else the handlers would
 // have to judge (see conditionEndInPlace), whose value is known (note [remembered

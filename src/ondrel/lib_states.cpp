@@ -1,15 +1,13 @@
-// The run loop and the source scanner: which lexical context each character is in, so that
-// a '#' starts a directive only in plain source text. Each handler puts exactly one
-// character. The loop (run_loop.inc, once per scan level) and the handlers share this file
-// so that the compiler can inline the dispatch and the source handler into the loop.
+// The run over the reader's window, a stretch at a time, and the source scanner: which
+// lexical context each character is in, so that a '#' starts a directive only in plain
+// source text. Each handler puts exactly one character; the loop over a stretch, which
+// takes most bytes without them, is in run_loop.cpp.
 
 #include <algorithm>
-#include <cstring>
 
 #include "ondrel/scan/charclass.h"
 #include "ondrel/lib.h"
 #include "ondrel/scan/scan.h"
-#include "ondrel/scan/scan_blocks.h"
 #include "zorvik/format.h"
 
 namespace ondrel {
@@ -91,137 +89,6 @@ void Ondrel::emit(const char* p, size_t n) {
     output->write(p, n);
   } else {
     outputText.append(p, n);
-  }
-}
-
-namespace {
-
-// The bytes that end a plain run, for each state whose handler treats runs of bytes alike;
-// every other byte is plain there. Each set has a kind, its slot in the block cursor.
-constexpr BlockStops<'#', '/', '\'', '"'> kSourceStops{};
-constexpr BlockStops<'\n', '\r'> kLineCommentStops{};
-constexpr BlockStops<'/'> kBlockCommentStops{};
-constexpr BlockStops<'\'', '\\', '$'> kSingleQuoteStops{};  // '$' may open code
-constexpr BlockStops<'"', '\\'> kDoubleQuoteStops{};
-constexpr BlockStops<'/', '\\'> kRegularExpressionStops{};
-// '(' stops no run: a run holds no string or comment, so its '(' are counted in one go.
-constexpr BlockStops<')', '"', '\'', '/'> kParenthesizedStops{};
-enum StopKind : int {
-  kSourceKind,
-  kLineCommentKind,
-  kBlockCommentKind,
-  kSingleQuoteKind,
-  kDoubleQuoteKind,
-  kRegularExpressionKind,
-  kParenthesizedKind,
-};
-
-}  // namespace
-
-// note [plain runs]
-// Most bytes are plain: the handler of their state would put them unchanged in selected
-// text and as a blank (whitespace excepted) elsewhere, and change nothing else. A run of
-// them, up to the next byte that stops runs in the state, is found in the block masks
-// (note [block masks]) and handled as the handler would byte by byte: left in place, or
-// blanked with the unselected text around it (note [blanks deferred] in run_loop.inc),
-// and the one fact the next handler looks back at kept (the last byte
-// of source or condition text, whether a comment's last byte was a star). No lines are
-// counted here (note [positions] in lib_position.cpp). Inside a parenthesised condition a
-// ')', a quote or a slash stops a run (note [condition text] in lib_directives.cpp): the
-// bytes of the run join the condition text and come out blank, whitespace excepted, and
-// its '(' are counted.
-//
-// The commonest stops are then taken here too, exactly as their handlers would take them:
-// a quote or a regular expression's '~/' opening a literal, "//" and "/*" opening a
-// comment, a plain '/', a closing quote or slash, an escape with the byte it escapes, the
-// end of a line comment and the slash of a block comment; a '#' is offered to
-// readDirectiveInPlace (note [directives in place] in lib_directives.cpp). What needs more
-// (a '#' it leaves, a stop whose next byte lies beyond the stretch, an escaped line feed, a
-// star right after a plain slash of source or condition text, a '$' of a single-quoted
-// string, every byte of the code inside such a string) goes to the handler of its state,
-// one byte at a time, with `cur_` and `charIndex` set; so do all other bytes of the directive and condition
-// states, and every byte when `plainRuns` is off, which tests compare against. The loop
-// keeps the state, the byte looked back at and the pending escape and star in locals while
-// it takes runs and stops itself, and hands them to the members before a handler runs.
-//
-// note [block masks]
-// The floor of this work is to load each byte once and jump from one stop to the next.
-// The loop looks at a stretch in blocks of 64 bytes from its start: for the block that
-// holds the byte a run starts at, one mask per set of stop bytes (bit i: byte i is a stop),
-// worked out at its first use in the block from the level's vectors (scan_blocks.h) and
-// kept while the next runs start in the same block. The end of a run is then the first set
-// bit at or after its start, a shift and a trailing-zero count. Bytes before the run's
-// start may have been rewritten into output since the mask was made; the ones at and after
-// it have not (every handler and every step here writes only the bytes it has passed), so
-// the bits that are looked at still hold. The loop is compiled once per scan level
-// (run_loop.inc, with the level's target attribute), and the level the processor runs best
-// is picked once (note [scan levels] in scan.cpp); tests run every level against the
-// byte-at-a-time handlers.
-
-// The handlers' bytes end where the loop can take runs again: in a state with runs, with
-// no escape pending and no star that may open a block comment.
-inline bool Ondrel::takesRuns(char next) const {
-  if (!runsOn_ || escapePending_ || (sourcePrev_ == '/' && next == '*')) return false;
-  switch (state) {
-    case State::HaxeSource:
-    case State::LineComment:
-    case State::BlockComment:
-    case State::SingleQuote:
-    case State::DoubleQuote:
-    case State::RegularExpression:
-    case State::ConditionParenthesized: return true;
-    default: return false;
-  }
-}
-
-void Ondrel::throwWrongByteCount() const {
-  throw InternalPreprocessException(
-      *this, zorvik::format("Wrong number of bytes generated (expected 1, got {})", charsWritten));
-}
-
-#define ONDREL_RUN_LOOP runStretchScalar
-#define ONDREL_RUN_LOOP_BLOCKS ScalarBlocks
-#define ONDREL_RUN_LOOP_CURSOR ScalarBlockCursor
-#define ONDREL_RUN_LOOP_TARGET
-#include "ondrel/run_loop.inc"
-#undef ONDREL_RUN_LOOP
-#undef ONDREL_RUN_LOOP_BLOCKS
-#undef ONDREL_RUN_LOOP_CURSOR
-#undef ONDREL_RUN_LOOP_TARGET
-
-#if defined(__SSE2__)
-#define ONDREL_RUN_LOOP runStretchSse2
-#define ONDREL_RUN_LOOP_BLOCKS Sse2Blocks
-#define ONDREL_RUN_LOOP_CURSOR Sse2BlockCursor
-#define ONDREL_RUN_LOOP_TARGET
-#include "ondrel/run_loop.inc"
-#undef ONDREL_RUN_LOOP
-#undef ONDREL_RUN_LOOP_BLOCKS
-#undef ONDREL_RUN_LOOP_CURSOR
-#undef ONDREL_RUN_LOOP_TARGET
-#endif
-
-#if ONDREL_SCAN_AVX2
-#define ONDREL_RUN_LOOP runStretchAvx2
-#define ONDREL_RUN_LOOP_BLOCKS Avx2Blocks
-#define ONDREL_RUN_LOOP_CURSOR Avx2BlockCursor
-#define ONDREL_RUN_LOOP_TARGET ONDREL_AVX2_TARGET
-#include "ondrel/run_loop.inc"
-#undef ONDREL_RUN_LOOP
-#undef ONDREL_RUN_LOOP_BLOCKS
-#undef ONDREL_RUN_LOOP_CURSOR
-#undef ONDREL_RUN_LOOP_TARGET
-#endif
-
-void Ondrel::runStretch(char* p, char* end) {
-  switch (scanLevel) {
-#if ONDREL_SCAN_AVX2
-    case ScanLevel::Avx2: return runStretchAvx2(p, end);
-#endif
-#if defined(__SSE2__)
-    case ScanLevel::Sse2: return runStretchSse2(p, end);
-#endif
-    default: return runStretchScalar(p, end);
   }
 }
 

@@ -29,12 +29,12 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 Outcome runText(const std::string& text, const Defines& defines, bool plainRuns,
-                ScanLevel level = activeScanLevel()) {
+                BlockLevel level = activeBlockLevel()) {
   Ondrel processor;
   processor.buffer.load(text);
   processor.defines = defines;
   processor.plainRuns = plainRuns;
-  processor.scanLevel = level;
+  processor.blockLevel = level;
   Outcome o;
   try {
     o.output = processor.preprocess(false);
@@ -67,12 +67,12 @@ Outcome runStream(const std::string& text, const Defines& defines, bool plainRun
 }
 
 // Checks every form against byte-at-a-time processing of the text in memory: the text
-// form at every scan level, the stream forms at the one in use. The text form's output
+// form at every block level, the stream forms at the one in use. The text form's output
 // after an error is what the run had put so far and is not compared.
 void expectSameEverywhere(const std::string& text, const Defines& defines) {
-  static const std::vector<ScanLevel> levels = availableScanLevels();
+  static const std::vector<BlockLevel> levels = availableBlockLevels();
   Outcome slow = runStream(text, defines, false, 1 << 20);
-  for (ScanLevel level : levels) {
+  for (BlockLevel level : levels) {
     Outcome fastText = runText(text, defines, true, level);
     ASSERT_EQ(fastText.error, slow.error)
         << ::testing::PrintToString(text) << " level " << static_cast<int>(level);

@@ -1,5 +1,9 @@
 #include "ondrel/scan/scan.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 #include "ondrel/scan/charclass.h"
 #include "ondrel/scan/scan_blocks.h"
 #include "ondrel/scan/scan_kernels.h"
@@ -14,21 +18,23 @@ namespace ondrel {
 // Most input bytes are plain: in their lexical state they change nothing and come out as
 // themselves (selected text) or as a blank unless they are whitespace (unselected text).
 // The run loop finds where a run of them ends in the stop masks of 64-byte blocks (note
-// [block masks] in lib_states.cpp) and hands the whole run to one blank, or to nothing.
-// What it needs besides, over runs and whole stretches, is here.
+// [block masks] in run_loop.cpp) and blanks the unselected ones a range at a time (note
+// [blanks deferred] there). What it needs besides, over ranges and whole
+// stretches, is here.
 //
 // Blanking: whitespace is tab, line feed, carriage return and space, as haxe has it; a lane
-// keeps its byte where it is one of them and takes a blank elsewhere. The tail is blanked
-// by storing the last sixteen bytes again: blanking is idempotent, so bytes blanked twice
-// stay right. A run shorter than a vector is blanked in one vector where the buffer holds
-// sixteen bytes from its start: the lanes past the run are written back as they were.
+// keeps its byte where it is one of them or lies past the range, and takes a blank
+// elsewhere. Every step is one whole vector, for a range of any length; within a vector of
+// the end of what the reader holds the bytes go one at a time (note [range blanks] in
+// scan_blocks.h).
 //
 // Line breaks: sixteen lanes of byte counters, each adding the breaks that end at it, a
 // line feed or a carriage return whose next byte (the same lane of a load one byte on) is
-// none; the last break is looked for only once, backwards from the end. The run loop
-// counts no lines: positions are worked out only when a message needs one, or once per
-// stretch of the reader's window (note [positions] in lib_position.cpp), where one pass
-// counts the line feeds and notes carriage returns and bytes above 127.
+// none; the last break is looked for only once, backwards from the end (the AVX2 twin
+// counts a step of 64 bytes with one population count instead). The run loop counts no
+// lines: positions are worked out only when a message needs one, or once per stretch of
+// the reader's window (note [positions] in lib_position.cpp), where one pass counts the
+// line feeds and notes carriage returns and bytes above 127.
 //
 // The scalar forms do the same byte by byte; a test runs every level on the same inputs,
 // and the run loop cannot tell them apart.
@@ -189,13 +195,20 @@ const ScanKernels kScalarKernels{
 }  // namespace scan_detail
 
 // note [scan levels]
-// The scans that run over whole stretches, blanking, and the run loop with its block masks
-// have a twin per instruction level: byte by byte, SSE2 (every x86 build here), AVX2 with
-// population-count and bit-manipulation instructions (scan_avx2.cpp and run_loop.inc,
-// compiled with target attributes, so the build itself needs no AVX2). The level is picked
-// once, at start-up, from what the processor reports; the run loop's form is chosen once
-// per stretch (Ondrel::scanLevel). Tests hold every level this processor runs against the
-// byte-by-byte one.
+// The scans that run over whole stretches (blanking, line breaks, a stretch's facts) have a
+// twin per instruction level: byte by byte, SSE2 (every x86 build here), and AVX2 with
+// population counts (scan_avx2.cpp: compiled with target attributes "avx2,popcnt", so the
+// build itself needs no AVX2, and used only where the processor reports both). The level
+// is picked once, at start-up, from what the processor reports, or from ONDREL_SCAN_LEVEL
+// ("scalar", "sse2", "avx2"), which names a level to time against another on the same
+// build and is ignored when the processor lacks it or the name is none of these.
+//
+// The run loop's block masks have two forms (BlockLevel): byte by byte, and SSE2, which
+// it runs at every level but the scalar one (Ondrel::blockLevel). An AVX2 form of the loop
+// was measured against the SSE2 one, both over the AVX2 scans: 3 to 5 % faster on
+// Haxe-like text and on dense directives through the streams, 6 to 13 % in memory, short
+// of what a third copy of the loop has to earn (10 % on both). Tests hold every level and
+// every form against the byte-by-byte one.
 
 bool scanLevelAvailable(ScanLevel level) {
   switch (level) {
@@ -229,16 +242,23 @@ const ScanKernels& scanKernels(ScanLevel level) {
   }
 }
 
-namespace {
-
-ScanLevel bestScanLevel() {
+ScanLevel pickScanLevel(const char* forced) {
+  if (forced != nullptr) {
+    for (auto [name, level] : {std::pair{"scalar", ScanLevel::Scalar},
+                               std::pair{"sse2", ScanLevel::Sse2},
+                               std::pair{"avx2", ScanLevel::Avx2}}) {
+      if (std::strcmp(forced, name) == 0 && scanLevelAvailable(level)) return level;
+    }
+  }
   for (ScanLevel level : {ScanLevel::Avx2, ScanLevel::Sse2}) {
     if (scanLevelAvailable(level)) return level;
   }
   return ScanLevel::Scalar;
 }
 
-const ScanLevel kActiveLevel = bestScanLevel();
+namespace {
+
+const ScanLevel kActiveLevel = pickScanLevel(std::getenv("ONDREL_SCAN_LEVEL"));
 const ScanKernels& kActive = scanKernels(kActiveLevel);
 
 }  // namespace
@@ -251,6 +271,18 @@ std::vector<ScanLevel> availableScanLevels() {
     if (scanLevelAvailable(level)) levels.push_back(level);
   }
   return levels;
+}
+
+BlockLevel activeBlockLevel() {
+  return kActiveLevel == ScanLevel::Scalar ? BlockLevel::Scalar : availableBlockLevels().front();
+}
+
+std::vector<BlockLevel> availableBlockLevels() {
+#if defined(__SSE2__)
+  return {BlockLevel::Sse2, BlockLevel::Scalar};
+#else
+  return {BlockLevel::Scalar};
+#endif
 }
 
 void blankRun(char* p, char* end, const char* room) { kActive.blankRun(p, end, room); }

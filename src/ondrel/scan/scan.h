@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-// AVX2 twins of the whole-stretch scans and of the run loop, compiled with target attributes
-// and used where the processor has AVX2 (scan_avx2.cpp, run_loop.inc).
+// AVX2 twins of the whole-stretch scans, compiled with target attributes and used where the
+// processor has AVX2 (scan_avx2.cpp).
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define ONDREL_SCAN_AVX2 1
 #else
@@ -49,13 +49,23 @@ LineBreaks countLineBreaksScalar(const char* p, const char* end, int next);
 bool hasHighByteScalar(const char* p, const char* end);
 StretchFacts scanStretchScalar(const char* p, const char* end, int next);
 
-/// Which vector instructions a set of scans, and the run loop, use (note [scan levels]).
+/// Which vector instructions the whole-stretch scans use (note [scan levels]).
 enum class ScanLevel { Scalar, Sse2, Avx2 };
 /// True when this build has the level's scans and this processor runs them.
 bool scanLevelAvailable(ScanLevel level);
-/// The level the program uses: the highest available one, picked at start-up.
+/// The level the program uses: the highest available one, picked at start-up (or the one
+/// ONDREL_SCAN_LEVEL names, see pickScanLevel in scan_kernels.h).
 ScanLevel activeScanLevel();
 /// The available levels, the highest first; the last is the byte-by-byte one (for tests).
 std::vector<ScanLevel> availableScanLevels();
+
+/// The forms of the block masks, and so of the run loop: byte by byte, and SSE2 where the
+/// build has it (note [scan levels] in scan.cpp).
+enum class BlockLevel { Scalar, Sse2 };
+/// The form the program runs: the scalar one at the scalar scan level, else the highest.
+BlockLevel activeBlockLevel();
+/// The forms this build has, the highest first; every processor that runs the build runs
+/// them all.
+std::vector<BlockLevel> availableBlockLevels();
 
 }  // namespace ondrel

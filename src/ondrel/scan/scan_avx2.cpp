@@ -3,7 +3,6 @@
 // carries its target attribute, so nothing else in the program is compiled for AVX2, and
 // they are only called where the processor has it.
 
-#include "ondrel/scan/scan_blocks.h"
 #include "ondrel/scan/scan_kernels.h"
 
 #if ONDREL_SCAN_AVX2
@@ -24,9 +23,26 @@ ONDREL_AVX2 inline uint32_t maskOf(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
 }
 
-// As the SSE2 form (note [range blanks] in scan_blocks.h).
+// As the SSE2 form, 32 bytes a step (note [range blanks] in scan_blocks.h).
 ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
-  Avx2Blocks::blankRange(p, end, room);
+  const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                         30, 31);
+  char* q = p;
+  for (; q < end && room - q >= 32; q += 32) {
+    const __m256i x = load(q);
+    const auto left = static_cast<char>(end - q < 32 ? end - q : 32);
+    const __m256i space = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
+                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
+    const __m256i inRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(left), lanes);
+    const __m256i blanked = _mm256_andnot_si256(space, inRange);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
+                        _mm256_blendv_epi8(x, _mm256_set1_epi8(' '), blanked));
+  }
+  if (q < end) blankRunScalar(q, end);
 }
 
 // 64 bytes a step: the breaks of the step are counted with one population count, and the

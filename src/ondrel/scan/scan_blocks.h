@@ -1,7 +1,7 @@
 #pragma once
-// The stop masks of 64-byte blocks, one set per instruction level, for the run loop (note
-// [block masks] in lib_states.cpp). Every function is inline: the loop is compiled once per
-// level, with the level's functions inside it.
+// The stop masks of 64-byte blocks, one form per instruction level (BlockLevel), for the
+// run loop (note [block masks] in run_loop.cpp). Every function is inline: the loop is
+// compiled once per form, with the form's functions inside it.
 
 #include <cstdint>
 
@@ -9,9 +9,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if ONDREL_SCAN_AVX2
-#include <immintrin.h>
 #endif
 
 namespace ondrel {
@@ -45,11 +42,12 @@ constexpr int bestPairing(char a, char b, char c, char d) {
 }  // namespace scan_detail
 
 // note [range blanks]
-// Each level also blanks a range, for blankRun and for the ranges the run loop noted (note
-// [blanks deferred] in run_loop.inc), in its own width: every step one vector, its lanes past the range written
-// back as they were, so that a range of any length takes its steps and one branch that
-// ends them. The bytes up to `room` may be read and written back so; nearer the end of
-// what the reader holds, the bytes go one at a time.
+// Each form also blanks a range, for blankRun and for the ranges the run loop noted (note
+// [blanks deferred] in run_loop.cpp), in its own width: every step one vector, its lanes
+// past the range written back as they were, so that a range of any length takes its steps
+// and one branch that ends them (the AVX2 blankRun, scan_avx2.cpp, has the same shape).
+// The bytes up to `room` may be read and written back so; nearer the end of what the
+// reader holds, the bytes go one at a time.
 
 /// Byte by byte: bit i of stops() is set when byte i of the 64 at `p` is a stop.
 struct ScalarBlocks {
@@ -114,72 +112,6 @@ struct Sse2Blocks {
                             _mm_set1_epi8(static_cast<char>(kX | kY)));
     } else {
       return _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kX)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kY)));
-    }
-  }
-};
-
-#endif
-
-#if ONDREL_SCAN_AVX2
-
-// The run loop's AVX2 form carries the same attribute (lib_states.cpp).
-#define ONDREL_AVX2_TARGET __attribute__((target("avx2,popcnt,bmi")))
-
-/// Two vectors of 32 bytes.
-struct Avx2Blocks {
-  // Called from the run loop's lambdas, which do not carry the target: not inlined there.
-  ONDREL_AVX2_TARGET static inline void blankRange(char* from, char* to, const char* room) {
-    const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                           29, 30, 31);
-    char* q = from;
-    for (; q < to && room - q >= 32; q += 32) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-      const auto left = static_cast<char>(to - q < 32 ? to - q : 32);
-      const __m256i space = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
-                          _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-          _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
-                          _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
-      const __m256i inRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(left), lanes);
-      const __m256i blanked = _mm256_andnot_si256(space, inRange);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
-                          _mm256_blendv_epi8(x, _mm256_set1_epi8(' '), blanked));
-    }
-    if (q < to) blankRunScalar(q, to);
-  }
-
-  template <char kA, char kB, char kC, char kD>
-  ONDREL_AVX2_TARGET __attribute__((always_inline)) static inline uint64_t stops(
-      BlockStops<kA, kB, kC, kD>, const char* p) {
-    constexpr int pairing = scan_detail::bestPairing(kA, kB, kC, kD);
-    constexpr char kP = kA, kQ = pairing == 0 ? kB : pairing == 1 ? kC : kD;
-    constexpr char kR0 = pairing == 0 ? kC : kB, kS0 = pairing == 2 ? kC : kD;
-    // A byte of the second pair that the first has (the padding) is left out of it.
-    constexpr char kR = kR0 == kP || kR0 == kQ ? kS0 : kR0;
-    constexpr char kS = kS0 == kP || kS0 == kQ ? kR : kS0;
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    __m256i hitX = pair<kP, kQ>(x), hitY = pair<kP, kQ>(y);
-    if constexpr (kR != kP && kR != kQ) {
-      hitX = _mm256_or_si256(hitX, pair<kR, kS>(x));
-      hitY = _mm256_or_si256(hitY, pair<kR, kS>(y));
-    }
-    return static_cast<uint32_t>(_mm256_movemask_epi8(hitX)) |
-           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hitY))) << 32;
-  }
-
- private:
-  template <char kX, char kY>
-  ONDREL_AVX2_TARGET __attribute__((always_inline)) static inline __m256i pair(__m256i x) {
-    if constexpr (kX == kY) {
-      return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(kX));
-    } else if constexpr (scan_detail::oneBit(kX, kY)) {
-      return _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(static_cast<char>(kX ^ kY))),
-                               _mm256_set1_epi8(static_cast<char>(kX | kY)));
-    } else {
-      return _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kX)),
-                             _mm256_cmpeq_epi8(x, _mm256_set1_epi8(kY)));
     }
   }
 };

@@ -15,6 +15,11 @@ struct ScanKernels {
 /// The scans of an available level.
 const ScanKernels& scanKernels(ScanLevel level);
 
+/// The level named by `forced` ("scalar", "sse2" or "avx2") when it is available, else the
+/// highest available one (also for a null `forced` or any other text). The program picks
+/// its level so at start-up, from ONDREL_SCAN_LEVEL: a measurement aid (note [scan levels]).
+ScanLevel pickScanLevel(const char* forced);
+
 namespace scan_detail {
 extern const ScanKernels kScalarKernels;
 #if defined(__SSE2__)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace ondrel {
 
 namespace {
 
-// The masks of one block for sets of stops like the run loop's (lib_states.cpp): four
+// The masks of one block for sets of stops like the run loop's (run_loop.cpp): four
 // bytes of which two pairs differ in one bit, four with one such pair, three, two, one.
 struct BlockMasks {
   uint64_t source, parenthesized, singleQuote, lineComment, slash;
@@ -34,13 +35,6 @@ BlockMasks masksOf(const char* p) {
           Blocks::stops(kSingleQuote, p), Blocks::stops(kLineComment, p),
           Blocks::stops(kSlash, p)};
 }
-#if ONDREL_SCAN_AVX2
-ONDREL_AVX2_TARGET BlockMasks avx2MasksOf(const char* p) {
-  return {Avx2Blocks::stops(kSource, p), Avx2Blocks::stops(kParenthesized, p),
-          Avx2Blocks::stops(kSingleQuote, p), Avx2Blocks::stops(kLineComment, p),
-          Avx2Blocks::stops(kSlash, p)};
-}
-#endif
 
 // Texts of every length up to a few vectors, with stop bytes and line feeds scattered at
 // every offset, and some long ones.
@@ -95,11 +89,6 @@ TEST(Scan, VectorAndScalarPathsAgree) {
 #if defined(__SSE2__)
         ASSERT_TRUE(masksOf<Sse2Blocks>(begin + from) == slow) << "SSE2 " << text << " from " << from;
 #endif
-#if ONDREL_SCAN_AVX2
-        if (scanLevelAvailable(ScanLevel::Avx2)) {
-          ASSERT_TRUE(avx2MasksOf(begin + from) == slow) << "AVX2 " << text << " from " << from;
-        }
-#endif
       }
       for (ScanLevel level : availableScanLevels()) {
         const ScanKernels& scan = scanKernels(level);
@@ -122,9 +111,19 @@ TEST(Scan, VectorAndScalarPathsAgree) {
   }
 }
 
-// The program uses the highest level the processor runs.
-TEST(Scan, TheHighestLevelIsPicked) {
-  EXPECT_EQ(activeScanLevel(), availableScanLevels().front()) << levelName(activeScanLevel());
+// The program uses the highest level the processor runs, or the one ONDREL_SCAN_LEVEL
+// names if it runs that; any other name changes nothing.
+TEST(Scan, TheHighestLevelIsPickedUnlessOneIsNamed) {
+  const ScanLevel highest = availableScanLevels().front();
+  EXPECT_EQ(pickScanLevel(nullptr), highest);
+  for (const char* other : {"", "AVX2", "sse", "avx2 ", "neon"}) {
+    EXPECT_EQ(pickScanLevel(other), highest) << other;
+  }
+  EXPECT_EQ(pickScanLevel("scalar"), ScanLevel::Scalar);
+  EXPECT_EQ(pickScanLevel("sse2"), scanLevelAvailable(ScanLevel::Sse2) ? ScanLevel::Sse2 : highest);
+  EXPECT_EQ(pickScanLevel("avx2"), scanLevelAvailable(ScanLevel::Avx2) ? ScanLevel::Avx2 : highest);
+  EXPECT_EQ(activeScanLevel(), pickScanLevel(std::getenv("ONDREL_SCAN_LEVEL")))
+      << levelName(activeScanLevel());
 }
 
 TEST(Scan, BlankingKeepsWhitespaceOnly) {
