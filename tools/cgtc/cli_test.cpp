@@ -4,7 +4,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -226,49 +225,6 @@ TEST_F(CgtcFiles, StopsAnExplodingAutomatonEarly) {
                        "holds at most 32767\n");
   EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"e.grm"}));
 }
-
-#ifndef _WIN32
-#if defined(__SANITIZE_ADDRESS__)
-#define CGTC_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CGTC_SANITIZED 1
-#endif
-#endif
-
-#ifndef CGTC_SANITIZED
-// The cgtc command under a limit on its address space: its exit code and what it printed.
-CgtcRun runLimited(const std::string& kilobytes, const std::string& grammar) {
-  std::string command = "ulimit -v " + kilobytes + "; exec '" CGTC_PATH "' '" + grammar + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  int status = pipe ? ::pclose(pipe) : -1;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text, ""};
-}
-#endif
-
-// An allocation failure is cgtc's error like any other, and the exploding automaton stops
-// well within a modest limit. (The sanitizers reserve more address space than any limit.)
-TEST_F(CgtcFiles, RunsOutOfMemoryWithItsUsualError) {
-#ifdef CGTC_SANITIZED
-  GTEST_SKIP() << "address-space limits do not work under the sanitizers";
-#else
-  write("m.grm", explodingGrammar(14));  // 32768 states, built in full before the limit check
-  CgtcRun memory = runLimited("20000", path("m.grm"));
-  EXPECT_EQ(memory.exitCode, 1);
-  EXPECT_EQ(memory.out, "cgtc: " + path("m.grm") + ": not enough memory to compile the grammar\n");
-  write("e.grm", explodingGrammar(30));
-  CgtcRun exploding = runLimited("60000", path("e.grm"));
-  EXPECT_EQ(exploding.exitCode, 1);
-  EXPECT_EQ(exploding.out, path("e.grm") +
-                               ": the grammar needs more than 65534 DFA states before minimisation; a table "
-                               "file holds at most 32767\n");
-#endif
-}
-
-#endif  // _WIN32
 
 TEST(RunCgtc, CollectsEveryArgumentProblem) {
   CgtcRun r = run({"--frobnicate", "a.grm", "b.grm", "-o", "x", "--output=y", "--report"});

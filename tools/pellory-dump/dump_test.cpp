@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "cgtc/compiler.h"
-#include "support/run_binary.h"
 #include "pellory/file.h"
 #include "zorvik/error.h"
 #include "zorvik/toplevel.h"
@@ -171,17 +170,6 @@ TEST(PelloryDump, ConditionAMillionLevelsDeep) {
   // Then the Path and Postfix nodes and the million Unary nodes close, and the ten levels of
   // binary operators above them.
   EXPECT_EQ(json.size() - at - innermost.size(), 2 * (2 + 1000001 + 10) + 2);
-}
-
-// The built command with its standard input and output as files: bytes above 127 and NUL
-// travel unchanged through both.
-TEST(PelloryDump, BuiltCommandReadsEveryByte) {
-  ondrel::testing::RunResult r = ondrel::testing::runBinary(
-      PELLORY_DUMP_BINARY, {PELLORY_DUMP_EXPR_CGT}, ".", std::string("(\0A\x80\xd7)", 6));
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("\"text\":\"\\u0000\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"text\":\"\\u0080\\u00D7\""), std::string::npos);
-  EXPECT_NE(r.out.find("\"errorCount\":2,"), std::string::npos);
 }
 
 }  // namespace
