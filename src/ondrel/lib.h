@@ -7,10 +7,13 @@
 //                      states: Haxe source, comments, quoted literals; stateName;
 //   run_loop.cpp       the run loop over one stretch (runStretch);
 //   lib_directives.cpp the directive and condition-text states, handleDirective and the
-//                      stack of open #if blocks (setSelected);
+//                      in-place directive reader;
 //   lib_condition.cpp  the conditions: parseCondition, evaluateCondition and its tree form,
-//                      evaluateNode, indexDefines, completeCondition, and the values
-//                      remembered for this run; the engine itself is in condition/.
+//                      evaluateNode, indexDefines, completeCondition; the engine itself is
+//                      in condition/.
+// Behind it stand units of their own, each with its test beside it:
+//   block_stack.h            the open #if blocks and their selection (ifStack, allActive);
+//   remembered_conditions.h  the values of this run's conditions, by text and by line.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +22,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ondrel/block_stack.h"
 #include "ondrel/scan/charclass.h"
-#include "ondrel/condition/condition_cache.h"
 #include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/scan/scan.h"
 #include "ondrel/platform/stream.h"
+#include "ondrel/remembered_conditions.h"
 #include "ondrel/util.h"
 
 namespace pellory {
@@ -62,13 +66,8 @@ class Ondrel {
     LineNumber = 19,
   };
 
-  /// One open `#if` block.
-  struct IfState {
-    bool selected = false;     // the branch being read is selected by this block
-    bool inElse = false;       // the block's #else has been read
-    bool branchTaken = false;  // some branch of the block so far was selected: an #elseif
-                               // or #else after it is not
-  };
+  /// One open `#if` block (block_stack.h).
+  using IfState = ondrel::IfState;
 
   Ondrel() = default;
   Ondrel(const Ondrel&) = delete;
@@ -109,7 +108,9 @@ class Ondrel {
   }
 
   /// True when every open block has its current branch selected (also with none open).
-  bool allActive() const { return unselectedBlocks == 0; }
+  bool allActive() const { return blocks_.allActive(); }
+  /// The open #if blocks, innermost last; the block stack changes them.
+  const std::vector<IfState>& ifStack() const { return blocks_.blocks(); }
   /// Emits the current character of source, comment or literal text: itself in selected
   /// text, a blank elsewhere unless it is whitespace.
   void putSource(char c) { put(allActive() || isWhitespace(c) ? c : ' '); }
@@ -133,7 +134,7 @@ class Ondrel {
   /// files of a tree run share one table, built once.
   void useDefines(const SharedDefines& shared) {
     sharedDefines_ = &shared;
-    defineTable_ = nullptr;  // indexed again, and what was remembered forgotten
+    remembered_.dropDefines();  // indexed again at the next condition
   }
   /// The root of a condition's parse tree, from the shared tokeniser and parser; throws
   /// their error when the text does not parse.
@@ -167,8 +168,6 @@ class Ondrel {
   bool toOutputStream = false;      // output goes to `output`, else to outputText
   std::string outputText;           // the output when toOutputStream is false
   int32_t charsWritten = 0;         // output characters for the current input character
-  std::vector<IfState> ifStack;     // open #if blocks, innermost last
-  size_t unselectedBlocks = 0;      // entries of ifStack whose `selected` is false
   bool plainRuns = true;            // runs of plain bytes in one go (note [plain runs]); off,
                                     // every byte goes through its handler (for tests)
   BlockLevel blockLevel = activeBlockLevel();  // the run loop's form; tests pick each one
@@ -226,13 +225,11 @@ class Ondrel {
     sourcePrev_ = 0;
   }
   void completeCondition();  // evaluates directiveText and applies the #if or #elseif
-  bool conditionEvaluated(bool elseif) const;  // an #if's or #elseif's condition is evaluated
-  void applyCondition(bool elseif, bool value);
-  // The value of a condition when it is found without an error (see knownConditionValue in
-  // lib_condition.cpp).
-  enum class ConditionAnswer : uint8_t { Known, EvaluationError, Unknown };
-  ConditionAnswer conditionTruth(std::string_view text, bool& truth);
-  ConditionAnswer knownConditionValue(std::string_view text, bool evaluate, bool& value);
+  // The define table conditions read, built at the first condition (indexDefines).
+  const DefineTable& defineTable() {
+    if (remembered_.defines() == nullptr) indexDefines();
+    return *remembered_.defines();
+  }
   // #error's message and #line (note [error and line] in lib_directives.cpp).
   void handleErrorMessageStart(char c);
   void handleErrorMessage(char c, char closing);
@@ -242,14 +239,11 @@ class Ondrel {
   void handleLineNumber(char c);
   void completeLineNumber();
   void walkConditionTree(const pellory::TokGold& root, ConditionMachine& machine);
-  void setSelected(IfState& block, bool selected);
-  void applyElse();  // an #else that fits its block: its branch is selected unless one was
-  void applyEnd();   // an #end that fits: its block is closed
-  /// No open block that a directive here may continue or close: none at all, or, in the
-  /// code of a string, none opened in that code.
-  bool noBlockInScope() const {
-    return ifStack.size() <= (codeFrames_.empty() ? 0 : codeFrames_.back().ifDepth);
-  }
+  /// The open blocks a directive here cannot continue or close: in the code of a string,
+  /// those opened outside that code.
+  size_t blockFloor() const { return codeFrames_.empty() ? 0 : codeFrames_.back().ifDepth; }
+  /// Throws NoMatchingIfException for the directive `word` unless `fit` says it fits.
+  void requireFit(BlockStack::Fit fit, std::string_view word) const;
 
   // Positions (note [positions] in lib_position.cpp).
   static constexpr size_t kMaxStretch = size_t{1} << 16;  // bytes run between two position
@@ -316,14 +310,11 @@ class Ondrel {
   const char* conditionEndInPlace(const char* from, const char* end) const;
   const char* conditionInPlace(const char* from, const char* end, bool evaluate, bool& value);
   static const char* parenthesizedEnd(const char* q, const char* end);
-  ConditionCache conditionCache_;  // the values of the conditions read so far
-  ConditionCache conditionLines_;  // their lines' values, and where the condition ends in
-                                   // each (note [condition lines] in lib_directives.cpp)
-  uint64_t warmedStretch_ = 0;     // one more than the stretch whose directive warmed them
+  BlockStack blocks_;                 // the open #if blocks (ifStack)
+  RememberedConditions remembered_;  // the conditions' values found so far, and the define
+                                     // table they read
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
   DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
-  const DefineTable* defineTable_ = nullptr;       // the table conditions read; null until
-                                                   // the first condition
 };
 
 /// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.

@@ -1,6 +1,7 @@
-// Directives: the word after '#', the condition after #if and #elseif, and the stack of open
-// blocks that decides which source text is selected. Every character of a directive comes
-// out as a blank, except whitespace inside and after a condition.
+// Directives: the word after '#', the condition after #if and #elseif, and what each does
+// to the open blocks (block_stack.h), which decide what source text is selected. Every
+// character of a directive comes out as a blank, except whitespace inside and after a
+// condition.
 
 #include <cstring>
 #include <limits>
@@ -39,14 +40,6 @@ Directive directiveOf(std::string_view word) {
 
 }  // namespace
 
-// The count of unselected blocks moves by one where the block's selection changes; which
-// way depends on the input alone, so it is counted without a branch (the unsigned sum wraps
-// to one less when a block becomes selected).
-void Ondrel::setSelected(IfState& block, bool selected) {
-  unselectedBlocks += static_cast<size_t>(block.selected) - static_cast<size_t>(selected);
-  block.selected = selected;
-}
-
 // The character after '#' always joins the word, which then runs on through ASCII letters,
 // digits and '_', as haxe reads it ("#ifA", "#end_" are no directives); the word is judged
 // at its last character by looking one ahead.
@@ -64,21 +57,17 @@ void Ondrel::handlePreprocessorDirective(char c) {
 void Ondrel::handleDirective(std::string_view word) {
   Directive directive = directiveOf(word);
   if (directive == Directive::If || directive == Directive::Elseif) {
-    if (directive == Directive::Elseif) {
-      if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
-      if (ifStack.back().inElse) throw NoMatchingIfException(*this, std::string(word), true);
-    }
+    if (directive == Directive::Elseif) requireFit(blocks_.continuable(blockFloor()), word);
     readingElseif_ = directive == Directive::Elseif;
     state = State::ConditionStart;
     directiveText.clear();
   } else if (directive == Directive::Else) {
-    if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
-    if (ifStack.back().inElse) throw NoMatchingIfException(*this, std::string(word), true);
-    applyElse();
+    requireFit(blocks_.continuable(blockFloor()), word);
+    blocks_.applyElse();
     state = State::HaxeSource;
   } else if (directive == Directive::End) {
-    if (noBlockInScope()) throw NoMatchingIfException(*this, std::string(word), false);
-    applyEnd();
+    requireFit(blocks_.closable(blockFloor()), word);
+    blocks_.applyEnd();
     state = State::HaxeSource;
   } else if (directive == Directive::Error) {
     // Only an #error that stands in selected text stops the run, with its message.
@@ -96,16 +85,11 @@ void Ondrel::handleDirective(std::string_view word) {
   }
 }
 
-void Ondrel::applyElse() {
-  IfState& block = ifStack.back();
-  block.inElse = true;
-  setSelected(block, !block.branchTaken);
-  block.branchTaken = true;
-}
-
-void Ondrel::applyEnd() {
-  unselectedBlocks -= ifStack.back().selected ? 0 : 1;
-  ifStack.pop_back();
+// The block stack tells why a directive does not fit; the error is raised here, where the
+// position is known.
+void Ondrel::requireFit(BlockStack::Fit fit, std::string_view word) const {
+  if (fit == BlockStack::Fit::Fits) return;
+  throw NoMatchingIfException(*this, std::string(word), fit == BlockStack::Fit::InsideElse);
 }
 
 // note [condition text]
@@ -313,7 +297,7 @@ void Ondrel::handleConditionLineComment(char c) {
 // error and without leaving the stretch: #if, #elseif, #else and #end whose checks pass,
 // and conditions without strings of code, comments or anything else the handlers would
 // have to judge (see conditionEndInPlace), whose value is known (note [remembered
-// conditions] in lib_condition.cpp, note [condition lines] below). Everything else
+// conditions] in remembered_conditions.cpp, note [condition lines] below). Everything else
 // (#error, #line, a word or condition that runs past the stretch, the text where a "#!"
 // line may stand, any error) it leaves as it found it, and the handlers read it byte by
 // byte, with every message and position as before.
@@ -403,7 +387,7 @@ const char* Ondrel::parenthesizedEnd(const char* q, const char* end) {
 // note [condition lines]
 // Most conditions stand alone on their line, and an input repeats a few such lines many
 // times. So what the directive reader found for a condition is also kept under the line it
-// stands on (`conditionLines_`): the bytes after the directive word up to the first line
+// stands on (RememberedConditions::findLine): the bytes after the directive word up to the first line
 // break and with it, when they are at most ConditionCache::kMaxText. For a line whose
 // condition ends before the break and was evaluated without an error, it keeps the value
 // and where the condition ends. A line met again is taken from there in the same few steps
@@ -469,9 +453,8 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
                                      bool& value) {
   ConditionCache::Key line;
   const bool keyed = heldEnd_ - from >= 64 && lineKeyAt(from, line);
-  if (keyed && defineTable_ != nullptr &&
-      conditionLines_.matches(conditionTablesTaken().load(std::memory_order_relaxed))) {
-    const ConditionCache::Known known = conditionLines_.find(line);
+  if (keyed) {
+    const ConditionCache::Known known = remembered_.findLine(line);
     if (known.value != ConditionCache::Value::Unknown && from + known.extent < end) {
       value = evaluate && known.value == ConditionCache::Value::True;
       // Nearly every condition ends where its line does. Saying so with a branch lets the
@@ -484,17 +467,18 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
   if (conditionEnd == nullptr) return nullptr;
   const auto extent = static_cast<size_t>(conditionEnd - from);
   bool truth = false;
-  switch (conditionTruth(std::string_view(from, extent), truth)) {
-    case ConditionAnswer::Known:
+  defineTable();
+  switch (remembered_.truth(std::string_view(from, extent), truth)) {
+    case RememberedConditions::Answer::Known:
       if (keyed && extent < line.length) {
-        conditionLines_.remember(line, truth, static_cast<uint8_t>(extent));
+        remembered_.rememberLine(line, truth, static_cast<uint8_t>(extent));
       }
       value = evaluate && truth;
       return conditionEnd;
-    case ConditionAnswer::EvaluationError:
+    case RememberedConditions::Answer::EvaluationError:
       value = false;
       return evaluate ? nullptr : conditionEnd;
-    case ConditionAnswer::Unknown:
+    case RememberedConditions::Answer::Unknown:
       break;
   }
   return nullptr;
@@ -503,10 +487,7 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
 // Returns where the run loop goes on, the directive's bytes before it still to be blanked,
 // or null when the handlers are to read the directive.
 char* Ondrel::readDirectiveInPlace(char* at, char* end) {
-  if (warmedStretch_ != stretchIndex_ + 1) {  // note [warm entries] in condition_cache.cpp
-    warmedStretch_ = stretchIndex_ + 1;
-    conditionLines_.warm();
-  }
+  remembered_.warmLines(stretchIndex_);
   if (stretchIndex_ + static_cast<uint64_t>(at - stretch_) == shebangAt_) return nullptr;
   // The four words taken here, told apart by their first bytes; the word ends at the first
   // byte that cannot continue it, which the window holds when eight bytes follow the '#'.
@@ -530,21 +511,21 @@ char* Ondrel::readDirectiveInPlace(char* at, char* end) {
   char* resume = wordEnd;
   switch (directive) {
     case Directive::Else:
-      if (noBlockInScope() || ifStack.back().inElse) return nullptr;
-      applyElse();
+      if (blocks_.continuable(blockFloor()) != BlockStack::Fit::Fits) return nullptr;
+      blocks_.applyElse();
       break;
     case Directive::End:
-      if (noBlockInScope()) return nullptr;
-      applyEnd();
+      if (blocks_.closable(blockFloor()) != BlockStack::Fit::Fits) return nullptr;
+      blocks_.applyEnd();
       break;
     case Directive::If:
     case Directive::Elseif: {
       const bool elseif = directive == Directive::Elseif;
-      if (elseif && (noBlockInScope() || ifStack.back().inElse)) return nullptr;
+      if (elseif && blocks_.continuable(blockFloor()) != BlockStack::Fit::Fits) return nullptr;
       bool value = false;
-      const char* conditionEnd = conditionInPlace(wordEnd, end, conditionEvaluated(elseif), value);
+      const char* conditionEnd = conditionInPlace(wordEnd, end, blocks_.evaluates(elseif), value);
       if (conditionEnd == nullptr) return nullptr;
-      applyCondition(elseif, value);
+      blocks_.applyCondition(elseif, value);
       resume = wordEnd + (conditionEnd - wordEnd);
       break;
     }

@@ -185,6 +185,20 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
   }
 }
 
+// The processor shows its open blocks as the run left them, innermost last: here the run
+// ends with two of them open, the inner one in its #else.
+TEST_F(Directives, IfStackShowsTheOpenBlocks) {
+  Ondrel processor;
+  processor.buffer.load(std::string("#if A\n#if B\n#else\nx\n"));
+  processor.defines = {"A"};
+  EXPECT_THROW(processor.preprocess(false), UnterminatedIfException);
+  const std::vector<Ondrel::IfState>& blocks = processor.ifStack();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_TRUE(blocks[0].selected && !blocks[0].inElse && blocks[0].branchTaken);
+  EXPECT_TRUE(blocks[1].selected && blocks[1].inElse && blocks[1].branchTaken);
+  EXPECT_TRUE(processor.allActive());
+}
+
 // An #error in selected text reports the string after it as haxe 4.2.5 does (its answers
 // are in the comments), at the position of the word's last letter; anything else after
 // it, a comment included, leaves the fixed text.

@@ -45,8 +45,7 @@ std::string Ondrel::preprocess(bool toOutputStream_) {
   resetPositions();
   directiveText.clear();
   outputText.clear();
-  ifStack.clear();
-  unselectedBlocks = 0;
+  blocks_.clear();
   charsWritten = 0;
   parenDepth = 0;
   escapePending_ = false;
@@ -103,7 +102,7 @@ void Ondrel::checkEndOfInput() {
     throw UnexpectedEOFException(*this, stateName(state));
   }
   if (!codeFrames_.empty()) throw UnexpectedEOFException(*this, stateName(State::SingleQuote));
-  if (!ifStack.empty()) throw UnterminatedIfException(*this);
+  if (!blocks_.empty()) throw UnterminatedIfException(*this);
 }
 
 void Ondrel::handleCurrent(char c) {
@@ -215,7 +214,7 @@ void Ondrel::beginDirective() {
 // unselected text haxe never parses the code, and every byte of it is blank anyway, so a
 // '#' there starts nothing.
 void Ondrel::openStringCode() {
-  codeFrames_.push_back(CodeFrame{0, ifStack.size(), allActive()});
+  codeFrames_.push_back(CodeFrame{0, blocks_.depth(), allActive()});
   runsOn_ = false;
   state = State::HaxeSource;
   sourcePrev_ = 0;
@@ -225,7 +224,7 @@ void Ondrel::openStringCode() {
 void Ondrel::closeStringCode() {
   CodeFrame& frame = codeFrames_.back();
   if (--frame.braces > 0) return;
-  if (ifStack.size() > frame.ifDepth) throw UnterminatedIfException(*this);
+  if (blocks_.depth() > frame.ifDepth) throw UnterminatedIfException(*this);
   codeFrames_.pop_back();
   runsOn_ = plainRuns && codeFrames_.empty();
   state = State::SingleQuote;
