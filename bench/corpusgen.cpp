@@ -51,11 +51,12 @@ class Random {
 };
 
 const char* const kWords[] = {
-    "value", "index", "length", "result", "buffer", "name", "count", "item", "data",
-    "position", "offset", "target", "source", "node", "child", "parent", "key", "map",
-    "list", "array", "string", "iterator", "callback", "handler", "output", "input",
-    "context", "field", "type", "class", "method", "return", "null", "true", "false",
-    "this", "Std", "StringTools", "haxe", "Bytes", "Int", "Float", "Bool", "Dynamic"};
+    "value",  "index",    "length",  "result", "buffer", "name",        "count",    "item",
+    "data",   "position", "offset",  "target", "source", "node",        "child",    "parent",
+    "key",    "map",      "list",    "array",  "string", "iterator",    "callback", "handler",
+    "output", "input",    "context", "field",  "type",   "class",       "method",   "return",
+    "null",   "true",     "false",   "this",   "Std",    "StringTools", "haxe",     "Bytes",
+    "Int",    "Float",    "Bool",    "Dynamic"};
 const char* const kCodeLines[] = {
     "var {0} = {1}.{2}({3});",
     "if ({0} == null) return {1};",
@@ -219,9 +220,8 @@ void generateText(Out& out, Random& rng, size_t size, const TextShape& shape, bo
     size_t before = out.haxe.size();
     double kb = static_cast<double>(out.haxe.size()) / 1024.0;
     if (static_cast<double>(directives) < kb * shape.directivesPerKb) {
-      directives += ifGroup(out, rng, booleanOnly, [&] {
-        codeLine(out, rng, shape.stringPercent, shape.commentPercent);
-      });
+      directives += ifGroup(out, rng, booleanOnly,
+                            [&] { codeLine(out, rng, shape.stringPercent, shape.commentPercent); });
     } else if (static_cast<double>(commentBytes) <
                static_cast<double>(out.haxe.size()) * shape.blockCommentShare) {
       blockComment(out, rng, rng.between(2, 12));

@@ -62,9 +62,10 @@ void measure(const char* label, const std::string& text, const pellory::GoldLang
     parser.tokenStack.clear();
     lexer.lex("", lang, "");
     double freed = millisecondsSince(start);
-    std::printf("%-28s round %d: %8zu bytes, lex %7.1f ms, parse %7.1f ms, end %7.1f ms "
-                "(%d), free %7.1f ms\n",
-                label, round, text.size(), lexed, parsed, derived, end, freed);
+    std::printf(
+        "%-28s round %d: %8zu bytes, lex %7.1f ms, parse %7.1f ms, end %7.1f ms "
+        "(%d), free %7.1f ms\n",
+        label, round, text.size(), lexed, parsed, derived, end, freed);
   }
 }
 
@@ -72,9 +73,12 @@ void measure(const char* label, const std::string& text, const pellory::GoldLang
 int measureConditions(const char* langDir, long rounds) {
   pellory::Pellory::langDir() = langDir;
   ondrel::initialiseConditions();
-  const std::vector<std::string> boolean = {" js ", " !sys ", " (js && !debug)",
+  const std::vector<std::string> boolean = {" js ",
+                                            " !sys ",
+                                            " (js && !debug)",
                                             " (neko || cpp || cs || java || hl || lua)",
-                                            " (target.sys && !(flash || js))", " !(macro)"};
+                                            " (target.sys && !(flash || js))",
+                                            " !(macro)"};
   const std::vector<std::string> values = {" (haxe_ver >= 4)", " (js && js_es >= 6)",
                                            " (haxe >= version(\"4.1.0\"))",
                                            " (target.name == \"js\")"};
@@ -92,9 +96,10 @@ int measureConditions(const char* langDir, long rounds) {
   }
   double ms = millisecondsSince(start);
   double count = double(rounds) * double(conditions.size());
-  std::printf("%zu conditions x %ld rounds: %.1f ns and %.2f allocations per condition (%ld true)\n",
-              conditions.size(), rounds, count > 0 ? ms * 1e6 / count : 0.0,
-              count > 0 ? double(allocations.load() - before) / count : 0.0, truths);
+  std::printf(
+      "%zu conditions x %ld rounds: %.1f ns and %.2f allocations per condition (%ld true)\n",
+      conditions.size(), rounds, count > 0 ? ms * 1e6 / count : 0.0,
+      count > 0 ? double(allocations.load() - before) / count : 0.0, truths);
   return 0;
 }
 
@@ -116,8 +121,7 @@ int main(int argc, char** argv) {
   try {
     pellory::GoldLanguage lang(argv[1]);
     constexpr size_t kDepth = 1000000;
-    measure("nested parentheses", std::string(kDepth, '(') + "A" + std::string(kDepth, ')'),
-            lang);
+    measure("nested parentheses", std::string(kDepth, '(') + "A" + std::string(kDepth, ')'), lang);
     measure("nested negations", std::string(kDepth, '!') + "A", lang);
     std::string wide;
     for (int i = 0; i < 200000; ++i) wide += "target.sys_name && !(DEBUG || flash9) || ";

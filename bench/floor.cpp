@@ -52,7 +52,7 @@ __attribute__((target("avx2"))) inline __m256i eq(__m256i x, char c) {
 // The bytes that matter in `state`, as a mask of the 64 bytes lo:hi. `before` is the byte
 // before them, for the "*/" that straddles two blocks.
 __attribute__((target("avx2"))) inline uint64_t wanted(State state, __m256i lo, __m256i hi,
-                                                      char before) {
+                                                       char before) {
   switch (state) {
     case kSource:
       return bits(_mm256_or_si256(eq(lo, '/'), _mm256_or_si256(eq(lo, '"'), eq(lo, '\''))),

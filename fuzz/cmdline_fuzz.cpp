@@ -72,8 +72,7 @@ bool textValueFor(std::string_view arg, std::string_view name, std::string& valu
 
 template <class T>
 void addSwitch(zorvik::CmdLineParser& parser, T& field, const char* name, ArgFlag flags) {
-  parser.addArg(std::make_unique<Arg>(std::make_unique<RefBox<T>>(field), name, "about it"),
-                flags);
+  parser.addArg(std::make_unique<Arg>(std::make_unique<RefBox<T>>(field), name, "about it"), flags);
 }
 
 void fuzzParser(const std::vector<std::string>& args) {
@@ -89,10 +88,10 @@ void fuzzParser(const std::vector<std::string>& args) {
   addSwitch(parser, text, "t", ArgFlag::Switchless | ArgFlag::ToLower);
   addSwitch(parser, texts, "d", ArgFlag::None);
   addSwitch(parser, number, "n", ArgFlag::Required);
-  Arg& numberList = parser.addArg(
-      std::make_unique<Arg>(std::make_unique<RefBox<std::vector<int32_t>>>(numbers), "nl",
-                            "some numbers"),
-      ArgFlag::None);
+  Arg& numberList =
+      parser.addArg(std::make_unique<Arg>(std::make_unique<RefBox<std::vector<int32_t>>>(numbers),
+                                          "nl", "some numbers"),
+                    ArgFlag::None);
   numberList.altName = "N";
   numberList.acceptedValues.push_back(zorvik::makeOwnedBox<int32_t>(7));
   numberList.acceptedValues.push_back(zorvik::makeOwnedBox<int32_t>(-1));

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ondrel/preprocess.h"
 #include "ondrel/exceptions.h"
 #include "ondrel/lib.h"
+#include "ondrel/preprocess.h"
 #include "scratch_tree.h"
 #include "zorvik/error.h"
 
@@ -52,22 +52,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (shape % 14) {
     case 0: break;  // missing
     case 1: fuzztree::writeFile(out, existing, mode); break;
-    case 2: ::link(in.c_str(), out.c_str()); replaced = ""; break;  // the same file: refused
+    case 2:
+      ::link(in.c_str(), out.c_str());
+      replaced = "";
+      break;                                            // the same file: refused
     case 3: ::link(other.c_str(), out.c_str()); break;  // the name is replaced, not the other file
-    case 4: ::symlink("in.hx", out.c_str()); replaced = ""; break;
-    case 5: ::symlink("other.txt", out.c_str()); replaced = other; break;
-    case 6: ::symlink("dir", out.c_str()); replaced = ""; break;
-    case 7: ::symlink("out.hx", out.c_str()); replaced = ""; break;  // a loop
-    case 8: ::symlink("missing.hx", out.c_str()); replaced = root + "/missing.hx"; break;
-    case 9: ::symlink("nowhere/x.hx", out.c_str()); replaced = ""; break;
+    case 4:
+      ::symlink("in.hx", out.c_str());
+      replaced = "";
+      break;
+    case 5:
+      ::symlink("other.txt", out.c_str());
+      replaced = other;
+      break;
+    case 6:
+      ::symlink("dir", out.c_str());
+      replaced = "";
+      break;
+    case 7:
+      ::symlink("out.hx", out.c_str());
+      replaced = "";
+      break;  // a loop
+    case 8:
+      ::symlink("missing.hx", out.c_str());
+      replaced = root + "/missing.hx";
+      break;
+    case 9:
+      ::symlink("nowhere/x.hx", out.c_str());
+      replaced = "";
+      break;
     case 10:
       ::symlink("other.txt", (root + "/hop").c_str());
       ::symlink("hop", out.c_str());
       replaced = other;
       break;
-    case 11: out = folder; replaced = ""; break;
-    case 12: out = root + "/nowhere/out.hx"; replaced = ""; break;
-    default: out = folder + "/inside.hx"; replaced = out; break;
+    case 11:
+      out = folder;
+      replaced = "";
+      break;
+    case 12:
+      out = root + "/nowhere/out.hx";
+      replaced = "";
+      break;
+    default:
+      out = folder + "/inside.hx";
+      replaced = out;
+      break;
   }
   const std::map<std::string, Node> before = fuzztree::snapshot(root);
 

@@ -20,8 +20,8 @@
 
 #include "fuzz_support.h"
 #include "ondrel/lib.h"
-#include "support/shape.h"
 #include "selection_model.h"
+#include "support/shape.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string byteAtATime(const std::string& input, const std::vector<std::string>
 // The run loop's other forms than the one the program picks here (preprocessString runs
 // that one): the same output and error as byte at a time.
 void checkOtherBlockLevels(const std::string& input, const std::vector<std::string>& defines,
-                          const std::string& slow, const std::string& slowError) {
+                           const std::string& slow, const std::string& slowError) {
   static const std::vector<ondrel::BlockLevel> levels = ondrel::availableBlockLevels();
   for (ondrel::BlockLevel level : levels) {
     if (level == ondrel::activeBlockLevel()) continue;

@@ -27,9 +27,9 @@ inline void checkAt(bool holds, const char* what, const char* why = "",
 
 /// One entry as lstat sees it.
 struct Node {
-  char type = '?';     // 'f' regular file, 'd' directory, 'l' symbolic link, 'p' FIFO, '?' other
-  std::string data;    // a file's bytes, a link's target
-  mode_t mode = 0;     // permission bits
+  char type = '?';   // 'f' regular file, 'd' directory, 'l' symbolic link, 'p' FIFO, '?' other
+  std::string data;  // a file's bytes, a link's target
+  mode_t mode = 0;   // permission bits
   ino_t inode = 0;
   bool operator==(const Node& o) const {
     return type == o.type && data == o.data && mode == o.mode && inode == o.inode;
@@ -102,7 +102,8 @@ inline const std::string& scratchRoot() {
   // Never destroyed: the removal at exit runs after the destructors of statics.
   static const std::string& root = *new std::string([] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/ondrel-fuzztree.XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/ondrel-fuzztree.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     check(::mkdtemp(name.data()) != nullptr);

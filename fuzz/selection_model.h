@@ -299,8 +299,8 @@ inline std::vector<Verdict> modelVerdicts(std::string_view text, const Defines& 
       while (end < text.size()) {
         if (isAsciiIdentChar(text[end])) {
           ++end;
-        } else if (text[end] == '.' && end + 1 < text.size() &&
-                   isAsciiIdentChar(text[end + 1]) && !(text[end + 1] >= '0' && text[end + 1] <= '9')) {
+        } else if (text[end] == '.' && end + 1 < text.size() && isAsciiIdentChar(text[end + 1]) &&
+                   !(text[end + 1] >= '0' && text[end + 1] <= '9')) {
           ++end;
         } else {
           break;

@@ -50,14 +50,22 @@ void onFree(const volatile void* p) {
 // byte. The condition grammar's table, 14.8 KB, holds about 65 KB.
 size_t memoryJustifiedBy(size_t size) { return 96 * size + (2u << 20); }
 
-const char* const kTexts[] = {
-    "", " (AB && !CD) || x.y ", "a\r\n/* b */ // c\n$",
-    "(version(\"4.1.0\") <= haxe_ver) == -1.5e3 'q'"};
+const char* const kTexts[] = {"", " (AB && !CD) || x.y ", "a\r\n/* b */ // c\n$",
+                              "(version(\"4.1.0\") <= haxe_ver) == -1.5e3 'q'"};
 
-const char* const kConditions[] = {
-    " A", " !my_flag", " (A && !B || C)", " (n >= 5 && x == \"abc\")", " (v < version(\"1.3.0\"))",
-    " (x > 3)", " (-n < 2 || 'a' != b)", " (A B)", " ((A)", " (1 + 2)", " (x == version(\"z\"))",
-    " (f(1, a.b) || A.b != '${x}')", " (~A... 1.b => a.b!)"};
+const char* const kConditions[] = {" A",
+                                   " !my_flag",
+                                   " (A && !B || C)",
+                                   " (n >= 5 && x == \"abc\")",
+                                   " (v < version(\"1.3.0\"))",
+                                   " (x > 3)",
+                                   " (-n < 2 || 'a' != b)",
+                                   " (A B)",
+                                   " ((A)",
+                                   " (1 + 2)",
+                                   " (x == version(\"z\"))",
+                                   " (f(1, a.b) || A.b != '${x}')",
+                                   " (~A... 1.b => a.b!)"};
 
 // Which way a path answers `text`: "true", "false", "evaluation" or "syntax".
 std::string treeOutcome(ondrel::Ondrel& processor, const std::string& text) {
@@ -91,8 +99,8 @@ void compareConditionPaths(std::shared_ptr<const pellory::GoldLanguage> lang) {
   using Outcome = ondrel::FastConditionPath::Outcome;
   for (const char* text : kConditions) {
     Outcome outcome = engine.fastPath->run(text, defines, machine, states);
-    const char* fast = outcome == Outcome::True    ? "true"
-                       : outcome == Outcome::False ? "false"
+    const char* fast = outcome == Outcome::True      ? "true"
+                       : outcome == Outcome::False   ? "false"
                        : outcome == Outcome::Invalid ? "syntax"
                                                      : "evaluation";
     std::string tree = treeOutcome(processor, text);

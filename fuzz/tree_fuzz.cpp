@@ -39,12 +39,12 @@ using fuzztree::Node;
 const char* const kNames[] = {"A.hx", "B.hx", "a", "b", "sub", ".A.hx", "C.HX", "d.hx", "x.txt"};
 
 struct Tree {
-  std::string root;                   // the scratch folder: in/, out/ (maybe), victim/
-  std::string output;                 // the output folder handed to the run
-  std::vector<std::string> folders;   // where operations may put things
-  std::vector<std::string> files;     // regular files made so far
+  std::string root;                  // the scratch folder: in/, out/ (maybe), victim/
+  std::string output;                // the output folder handed to the run
+  std::vector<std::string> folders;  // where operations may put things
+  std::vector<std::string> files;    // regular files made so far
   std::vector<std::string> defines;
-  unsigned threads = 1;               // workers of the run
+  unsigned threads = 1;  // workers of the run
 };
 
 std::string pickName(Bytes& bytes) {
@@ -106,15 +106,9 @@ void build(Bytes& bytes, Tree& tree) {
         ::symlink(target.c_str(), path.c_str());
         break;
       }
-      case 4:
-        ::link(tree.files[bytes.next() % tree.files.size()].c_str(), path.c_str());
-        break;
-      case 5:
-        ::mkfifo(path.c_str(), 0644);
-        break;
-      default:
-        tree.defines.push_back(bytes.take(bytes.next() % 12));
-        break;
+      case 4: ::link(tree.files[bytes.next() % tree.files.size()].c_str(), path.c_str()); break;
+      case 5: ::mkfifo(path.c_str(), 0644); break;
+      default: tree.defines.push_back(bytes.take(bytes.next() % 12)); break;
     }
   }
 }
@@ -178,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code = -1;
   try {
     ondrel::SharedDefines defines(tree.defines);
-    code = ondrel::preprocessTree(tree.root + "/in", tree.output, defines,
-                                  messages, tree.threads);
+    code = ondrel::preprocessTree(tree.root + "/in", tree.output, defines, messages, tree.threads);
   } catch (const zorvik::IoError&) {
     code = -1;  // refused, or the input could not be read
   }
@@ -189,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::map<std::string, Node> after = fuzztree::snapshot(tree.root);
 
   // Each message one line of text.
-  for (char c : report) check(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "(a message)", report);
+  for (char c : report)
+    check(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "(a message)", report);
   check(report.empty() || report.back() == '\n', "(a message)", report);
   if (code == 1) check(!report.empty(), "(a failure without a message)");
 
@@ -210,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     check(isBelow(path, outRelative), "(written outside the output)", path);
-    if (path == outRelative + "/.ondrel-manifest" && old == before.end()) continue;  // the run's record
+    if (path == outRelative + "/.ondrel-manifest" && old == before.end())
+      continue;  // the run's record
     check(node.type == 'f' || (node.type == 'd' && old == before.end()), "(not a file)", path);
     if (node.type == 'd') continue;
     std::string relative = path.substr(outRelative.size() + 1);
@@ -227,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (node.type != 'f' || !isBelow(path, "in") || !endsWithHx(path)) continue;
       std::string relative = path.substr(3);
       bool plain = true;  // no link on the way
-      for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+      for (size_t slash = relative.find('/'); slash != std::string::npos;
+           slash = relative.find('/', slash + 1)) {
         auto folder = before.find("in/" + relative.substr(0, slash));
         plain = plain && folder != before.end() && folder->second.type == 'd';
       }

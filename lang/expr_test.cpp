@@ -130,12 +130,14 @@ TEST_F(ExprGrammar, ReadsIdentifiersAndWhitespace) {
       {"a. b", "Ident:a Error:.  Ident:b"},  // the name follows its dot
       {"$a.$ $1", "Ident:$a FieldName:.$ Whitespace:  Ident:$1"},
       {"9a", "Number:9 Ident:a"},  // a name does not begin with a digit
-      {"1 0x1F 1.5e-3 .5 5. 1.e3 0", "Number:1 Whitespace:  Number:0x1F Whitespace:  "
-                                     "Number:1.5e-3 Whitespace:  Number:.5 Whitespace:  Number:5. "
-                                     "Whitespace:  Number:1.e3 Whitespace:  Number:0"},
+      {"1 0x1F 1.5e-3 .5 5. 1.e3 0",
+       "Number:1 Whitespace:  Number:0x1F Whitespace:  "
+       "Number:1.5e-3 Whitespace:  Number:.5 Whitespace:  Number:5. "
+       "Whitespace:  Number:1.e3 Whitespace:  Number:0"},
       // haxe's lexer: no leading zero, a lowercase x, no exponent after a leading dot.
-      {"010 0X1 .5e1", "Number:0 Number:10 Whitespace:  Number:0 Ident:X1 Whitespace:  "
-                       "Number:.5 Ident:e1"},
+      {"010 0X1 .5e1",
+       "Number:0 Number:10 Whitespace:  Number:0 Ident:X1 Whitespace:  "
+       "Number:.5 Ident:e1"},
       {"\"a\\\"b\" 'c\\\\'", "String:\"a\\\"b\" Whitespace:  String:'c\\\\'"},
       {"a>=b>>>c!=d", "Ident:a >=:>= Ident:b >>>:>>> Ident:c !=:!= Ident:d"},
       {"a>>>=b...c=>d--", "Ident:a >>>=:>>>= Ident:b ...:... Ident:c =>:=> Ident:d --:--"},
@@ -169,7 +171,8 @@ TEST_F(ExprGrammar, ParsesWithHaxesPrecedence) {
       {"-1 >= version('1.0.0')",
        "(CmpExpr (Unary - (Other 1)) >= (Other (Path version) ( (Other '1.0.0') )))"},
       {"f() . g", ""},  // no blank between a dot and its name
-      {"a.b(1, c).d!", "(Other (Other (Other (Path (Path a) .b) ( (Args (Other 1) , (Path c)) )) .d) !)"},
+      {"a.b(1, c).d!",
+       "(Other (Other (Other (Path (Path a) .b) ( (Args (Other 1) , (Path c)) )) .d) !)"},
       {"~--a++ ...b", "(IntervalExpr (Unary ~ (Unary -- (Other (Path a) ++))) ... (Path b))"},
       {"\"a\".b", "(Other (Other \"a\") .b)"},
       {"\"a\"()", ""},  // only a name and its fields can be called

@@ -101,7 +101,7 @@ TEST_F(OndrelCli, CopiesInputWithoutDirectivesByteForByte) {
 TEST_F(OndrelCli, AbsolutePathIsTheInput) {
   writeFile(path("my-file.hx"), "#if A a #else b #end\n");
   std::string absolute = path("my-file.hx");  // begins with "/" and holds more of them
-#ifndef _WIN32  // where it begins with a drive letter
+#ifndef _WIN32                                // where it begins with a drive letter
   ASSERT_EQ(absolute[0], '/');
 #endif
   RunResult r = run({absolute, "/so", "/d:A"});
@@ -143,16 +143,16 @@ TEST_F(OndrelCli, FileErrorsGoThroughTheTopLevelHandler) {
   writeFile(path("a.hx"), "text");
   RunResult noDir = run({"a.hx", "/o:nodir/out.hx"});
   EXPECT_EQ(noDir.exitCode, 1);
-  EXPECT_EQ(noDir.out,
-            "IOError: Cannot create output file 'nodir/out.hx': No such file or directory" +
-                kLineEnd);
+  EXPECT_EQ(
+      noDir.out,
+      "IOError: Cannot create output file 'nodir/out.hx': No such file or directory" + kLineEnd);
 
   RunResult directory = run({".", "/so"});
   EXPECT_EQ(directory.exitCode, 1);
   EXPECT_EQ(directory.out, "");
-  EXPECT_EQ(directory.err,
-            "IOError: Input '.' is a directory: name an output directory with /o:, not /so" +
-                kLineEnd);
+  EXPECT_EQ(
+      directory.err,
+      "IOError: Input '.' is a directory: name an output directory with /o:, not /so" + kLineEnd);
 }
 
 TEST_F(OndrelCli, SameFileForInputAndOutputIsRefused) {
@@ -218,7 +218,8 @@ TEST_F(OndrelCli, ReservedNamesCannotBeDefined) {
     EXPECT_EQ(r.exitCode, 1) << define;
     EXPECT_EQ(r.out + r.err, "Error: `" + name +
                                  "` is a reserved compiler flag and cannot be defined from the "
-                                 "command line." + kLineEnd)
+                                 "command line." +
+                                 kLineEnd)
         << define;
     EXPECT_FALSE(fileExists(path("out.hx"))) << define;
   }
@@ -233,7 +234,8 @@ TEST_F(OndrelCli, DefinesFromFiles) {
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.out, std::string(10, ' ') + "P" + std::string(23, ' ') + "\n");
   RunResult hxml = run({"a.hx", "/so", "--d:@" + defines + "build.hxml"});
-  EXPECT_EQ(hxml.out, std::string(10, ' ') + "P" + std::string(17, ' ') + "E" + std::string(5, ' ') + "\n");
+  EXPECT_EQ(hxml.out,
+            std::string(10, ' ') + "P" + std::string(17, ' ') + "E" + std::string(5, ' ') + "\n");
 
   RunResult missing = run({"a.hx", "/so", "/d:A", "/d:@nothing.txt"});
   EXPECT_EQ(missing.exitCode, 1);
@@ -244,20 +246,25 @@ TEST_F(OndrelCli, DefinesFromFiles) {
 }
 
 TEST_F(OndrelCli, BuildFilesGiveTheDefinesOfOneBuild) {
-  writeFile(path("multi.hxml"), "--macro Setup.run()\n--each\n--interp\n--next\n--js a.js\n-D chosen\n");
+  writeFile(path("multi.hxml"),
+            "--macro Setup.run()\n--each\n--interp\n--next\n--js a.js\n-D chosen\n");
   writeFile(path("b.hx"), "#if (js && chosen && !sys && js_es >= 5) J #end\n");
   RunResult picked = run({"b.hx", "/so", "/d:@multi.hxml#2"});
   EXPECT_EQ(picked.exitCode, 0);
   EXPECT_EQ(picked.out, std::string(41, ' ') + "J" + std::string(5, ' ') + "\n");
-  EXPECT_EQ(picked.err, "multi.hxml:1: warning: --macro Setup.run() may define more names; give "
-                        "its defines with /d:" + kLineEnd);
+  EXPECT_EQ(picked.err,
+            "multi.hxml:1: warning: --macro Setup.run() may define more names; give "
+            "its defines with /d:" +
+                kLineEnd);
   RunResult later = run({"b.hx", "/so", "/d:@multi.hxml#2", "/d:js_es=3"});
   EXPECT_EQ(later.out, std::string(47, ' ') + "\n");  // a later /d: still wins
 
   RunResult refused = run({"b.hx", "/so", "/d:@multi.hxml"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.out + refused.err, "Error: multi.hxml holds 2 builds (separated by --next); pick one with "
-                         "/d:@multi.hxml#N, N from 1 to 2" + kLineEnd);
+  EXPECT_EQ(refused.out + refused.err,
+            "Error: multi.hxml holds 2 builds (separated by --next); pick one with "
+            "/d:@multi.hxml#N, N from 1 to 2" +
+                kLineEnd);
 }
 
 TEST_F(OndrelCli, FindsItsGrammarWhateverTheLengthOfItsPath) {

@@ -24,9 +24,9 @@ struct Program {
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.fixture; }
 
-const std::vector<Defines> kEverySet = {
-    {}, {"A"}, {"B"}, {"C"}, {"A", "B"}, {"A", "C"}, {"B", "C"}, {"A", "B", "C"},
-    {"my.flag"}, {"my.flag", "A"}};
+const std::vector<Defines> kEverySet = {{},          {"A"},           {"B"},      {"C"},
+                                        {"A", "B"},  {"A", "C"},      {"B", "C"}, {"A", "B", "C"},
+                                        {"my.flag"}, {"my.flag", "A"}};
 
 class AgainstHaxe : public ::testing::TestWithParam<Program> {
  protected:
@@ -103,7 +103,9 @@ const char* const kUnselectedPrograms[] = {
         #if A//c
         trace("A");#end
         #if B x++;#end /*/ #end */
-        trace("end " + x); // ends at a carriage return: trace("no");)" "\r" R"(trace("cr");
+        trace("end " + x); // ends at a carriage return: trace("no");)"
+    "\r"
+    R"(trace("cr");
     }
 })",
     R"(class Main {
@@ -137,7 +139,8 @@ const char* const kLexicalProgram =
     "        trace('a ${ #if A \"A\" #elseif B \"B\" #else \"none\" #end } z');\r\n"
     "        trace('${ '${ #if B x + 1 #else x #end }' } ${ \"{\" }\"}');\n"
     "        #if C\n"
-    "        /* a form feed \x0c, a vertical tab \x0b, \x1c and \x1f */ trace('${ #if (a $ b) }');\n"
+    "        /* a form feed \x0c, a vertical tab \x0b, \x1c and \x1f */ trace('${ #if (a $ b) "
+    "}');\n"
     "        #end\n"
     "        #if !A trace(\"not A\"); #end\r"
     "        #line 200\n"
@@ -164,7 +167,8 @@ TEST_F(AgainstHaxe, ErrorMessagesAsHaxeReportsThem) {
   for (const char* body : bodies) {
     ScratchFolder scratch;
     const std::string& dir = scratch.path();
-    std::string source = std::string("class Main {\n  static function main() {}\n}\n") + body + "\n";
+    std::string source =
+        std::string("class Main {\n  static function main() {}\n}\n") + body + "\n";
     writeFile(dir + "/Main.hx", source);
     RunResult ondrel = runBinary(ONDREL_BINARY, {"Main.hx", "/o:out.hx"}, dir);
     std::string haxe = runHaxe(dir, {});
@@ -174,7 +178,8 @@ TEST_F(AgainstHaxe, ErrorMessagesAsHaxeReportsThem) {
     ASSERT_NE(ours, std::string::npos) << ondrel.out;
     ASSERT_NE(theirs, std::string::npos) << haxe;
     std::string line = ondrel.out.substr(0, ours);
-    EXPECT_EQ(haxe.substr(haxe.rfind('\n', theirs) + 1, theirs - haxe.rfind('\n', theirs) - 1), line)
+    EXPECT_EQ(haxe.substr(haxe.rfind('\n', theirs) + 1, theirs - haxe.rfind('\n', theirs) - 1),
+              line)
         << body;
     std::string text = ondrel.out.substr(ondrel.out.find(" : ", ours) + 3);
     text = text.substr(0, text.find_first_of("\r\n"));
@@ -257,9 +262,7 @@ class RandomConditions {
         case 0:
           text += "        #if true trace(" + n + "); #elseif (" + any(0) + ") trace(-1); #end\n";
           break;
-        case 1:
-          text += "        #if false #if (" + any(0) + ") trace(-1); #end #end\n";
-          break;
+        case 1: text += "        #if false #if (" + any(0) + ") trace(-1); #end #end\n"; break;
         default:
           text += "        #if (" + safe(0) + ") trace(" + n + "); #else trace(\"not " + n +
                   "\"); #end\n";
@@ -277,44 +280,59 @@ class RandomConditions {
 
   // A condition whose evaluation never fails.
   std::string safe(int depth) {
-    static constexpr const char* kAtoms[] = {
-        "A", "B", "C", "my.flag", "my .flag", "nothing", "true", "false", "\"x\"", "1", "0",
-        "A == \"1\"", "B != 'x${\")\"}'", "version(\"1.2.3-rc.1+b\") < version(\"1.2.3\")",
-        "C!", "$A"};
+    static constexpr const char* kAtoms[] = {"A",
+                                             "B",
+                                             "C",
+                                             "my.flag",
+                                             "my .flag",
+                                             "nothing",
+                                             "true",
+                                             "false",
+                                             "\"x\"",
+                                             "1",
+                                             "0",
+                                             "A == \"1\"",
+                                             "B != 'x${\")\"}'",
+                                             "version(\"1.2.3-rc.1+b\") < version(\"1.2.3\")",
+                                             "C!",
+                                             "$A"};
     switch (depth > 3 ? 0 : pick(7)) {
       case 0:
-      case 1:
-        return oneOf(kAtoms);
-      case 2:
-        return "!" + safe(depth + 1);
-      case 3:
-        return "(" + safe(depth + 1) + (pick(2) ? " && " : " || ") + safe(depth + 1) + ")";
-      case 4:
-        return "(true || " + any(depth + 1) + ")";
-      case 5:
-        return "(false && " + any(depth + 1) + ")";
-      default:
-        return "(" + safe(depth + 1) + ")";
+      case 1: return oneOf(kAtoms);
+      case 2: return "!" + safe(depth + 1);
+      case 3: return "(" + safe(depth + 1) + (pick(2) ? " && " : " || ") + safe(depth + 1) + ")";
+      case 4: return "(true || " + any(depth + 1) + ")";
+      case 5: return "(false && " + any(depth + 1) + ")";
+      default: return "(" + safe(depth + 1) + ")";
     }
   }
 
   // Any condition haxe parses; its evaluation may fail.
   std::string any(int depth) {
-    static constexpr const char* kAtoms[] = {
-        "f()", "f(1, A, \"s\")", "a.b(1)", "(A).b", "\"s\".b", "f(1).b", "1 + 2", "~A", "A++",
-        "--1", "-A", "version(A)", "version((\"1.0.0\"))", "...A", "1.b", "0x1F % 3"};
-    static constexpr const char* kBinary[] = {" + ", " - ", " * ", " % ", " << ", " >>> ", " | ",
-                                              " ^ ", " ... ", " = ", " += ", " => ", " == ",
-                                              " && ", " || ", " >= "};
+    static constexpr const char* kAtoms[] = {"f()",
+                                             "f(1, A, \"s\")",
+                                             "a.b(1)",
+                                             "(A).b",
+                                             "\"s\".b",
+                                             "f(1).b",
+                                             "1 + 2",
+                                             "~A",
+                                             "A++",
+                                             "--1",
+                                             "-A",
+                                             "version(A)",
+                                             "version((\"1.0.0\"))",
+                                             "...A",
+                                             "1.b",
+                                             "0x1F % 3"};
+    static constexpr const char* kBinary[] = {" + ",  " - ",  " * ",   " % ", " << ", " >>> ",
+                                              " | ",  " ^ ",  " ... ", " = ", " += ", " => ",
+                                              " == ", " && ", " || ",  " >= "};
     switch (depth > 3 ? 0 : pick(4)) {
-      case 0:
-        return pick(3) ? oneOf(kAtoms) : safe(depth + 1);
-      case 1:
-        return "(" + any(depth + 1) + oneOf(kBinary) + any(depth + 1) + ")";
-      case 2:
-        return std::string(pick(2) ? "!" : "~") + "(" + any(depth + 1) + ")";
-      default:
-        return "g(" + any(depth + 1) + ", " + any(depth + 1) + ")";
+      case 0: return pick(3) ? oneOf(kAtoms) : safe(depth + 1);
+      case 1: return "(" + any(depth + 1) + oneOf(kBinary) + any(depth + 1) + ")";
+      case 2: return std::string(pick(2) ? "!" : "~") + "(" + any(depth + 1) + ")";
+      default: return "g(" + any(depth + 1) + ", " + any(depth + 1) + ")";
     }
   }
 
@@ -336,15 +354,16 @@ TEST_F(AgainstHaxe, InvalidConditionsFailForBoth) {
     Defines defines;
     const char* message;
   };
-  for (const Case& c : {Case{"(name < 5)", {"name=abc"}, "Cannot compare string \"abc\" and float 5."},
-                        Case{"(full > version(\"4.2\"))", {}, "Invalid version string \"4.2\""},
-                        Case{"(full == version(\"1.0.0\"))", {"full=4"}, "Invalid version string \"4\""},
-                        Case{"(1 + 2)", {}, "Unsupported operation"},
-                        Case{"(-name)", {}, "Invalid condition expression"},
-                        Case{"(name || f(1))", {}, "Invalid condition expression"},
-                        Case{"(version(name))", {"name=1.2.3"}, "Invalid condition expression"},
-                        Case{"(name.b.c || name = 1)", {"name"}, "Unsupported operation"},
-                        Case{"(\"\\377\")", {}, "Invalid escape sequence \\3. Values greater than \\177"}}) {
+  for (const Case& c :
+       {Case{"(name < 5)", {"name=abc"}, "Cannot compare string \"abc\" and float 5."},
+        Case{"(full > version(\"4.2\"))", {}, "Invalid version string \"4.2\""},
+        Case{"(full == version(\"1.0.0\"))", {"full=4"}, "Invalid version string \"4\""},
+        Case{"(1 + 2)", {}, "Unsupported operation"},
+        Case{"(-name)", {}, "Invalid condition expression"},
+        Case{"(name || f(1))", {}, "Invalid condition expression"},
+        Case{"(version(name))", {"name=1.2.3"}, "Invalid condition expression"},
+        Case{"(name.b.c || name = 1)", {"name"}, "Unsupported operation"},
+        Case{"(\"\\377\")", {}, "Invalid escape sequence \\3. Values greater than \\177"}}) {
     ScratchFolder originalFolder, preprocessedFolder;
     const std::string& original = originalFolder.path();
     const std::string& preprocessed = preprocessedFolder.path();

@@ -43,9 +43,9 @@ TEST_F(OndrelHostileTree, LinksInTheOutputAreNeverFollowed) {
   put("in/B.hx", "b\n");
   put("victim.txt", "victim");
   put("out/keep.txt", "");
-  link("../in/c", "out/a");            // a folder of the output leading into the input
-  link("../victim.txt", "out/A.hx");   // an output leading to another file
-  link("/dev/null", "out/B.hx");       // and to a device
+  link("../in/c", "out/a");           // a folder of the output leading into the input
+  link("../victim.txt", "out/A.hx");  // an output leading to another file
+  link("/dev/null", "out/B.hx");      // and to a device
   RunResult r = run({"in", "/o:out", "/d:A"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out,
@@ -67,7 +67,8 @@ TEST_F(OndrelHostileTree, AFifoAtAnOutputIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(path("out/F.hx").c_str(), 0600), 0);
   int code = runShell("timeout 20 '" + kBinary + "' in /o:out > report", dir);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(readFile(path("report")), "IOError: Cannot create output file 'out/F.hx': Not a regular file\n");
+  EXPECT_EQ(readFile(path("report")),
+            "IOError: Cannot create output file 'out/F.hx': Not a regular file\n");
   EXPECT_EQ(readFile(path("out/G.hx")), "g\n");
 }
 
@@ -90,7 +91,9 @@ TEST_F(OndrelHostileTree, InputAndOutputMayNotHoldEachOther) {
   put("w/src/src/A.hx", "other\n");
   RunResult r = run({"w/src", "/o:w"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "IOError: Output directory 'w' holds the input directory 'w/src'; nothing was written\n");
+  EXPECT_EQ(
+      r.out,
+      "IOError: Output directory 'w' holds the input directory 'w/src'; nothing was written\n");
   r = run({"w/src", "/o:" + dir});  // however it is spelled
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(readFile(path("w/src/A.hx")), text);
@@ -103,17 +106,22 @@ TEST_F(OndrelHostileTree, ABindMountDoesNotHideTheInputInTheOutput) {
   put("w/src/src/A.hx", "other\n");
   ASSERT_EQ(::mkdir(path("mnt").c_str(), 0755), 0);
   // In a mount namespace of its own, so that nothing outlives the test.
-  const std::string mount = "unshare --mount sh -c 'mount --make-rprivate / 2>/dev/null; "
-                            "mount --bind w/src mnt && ";
+  const std::string mount =
+      "unshare --mount sh -c 'mount --make-rprivate / 2>/dev/null; "
+      "mount --bind w/src mnt && ";
   if (runShell(mount + "true'", dir) != 0) GTEST_SKIP() << "no mount namespace here";
-  int code = runShell(mount + "\"$0\" mnt /o:w/src/out > out-inside 2>&1; echo $? >> out-inside;"
-                              "\"$0\" mnt /o:w > holds 2>&1; echo $? >> holds' '" + kBinary + "'",
+  int code = runShell(mount +
+                          "\"$0\" mnt /o:w/src/out > out-inside 2>&1; echo $? >> out-inside;"
+                          "\"$0\" mnt /o:w > holds 2>&1; echo $? >> holds' '" +
+                          kBinary + "'",
                       dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("out-inside")),
-            "IOError: Output directory 'w/src/out' lies inside the input directory 'mnt'; nothing was written\n1\n");
-  EXPECT_EQ(readFile(path("holds")),
-            "IOError: Output directory 'w/src' is a folder of the input 'mnt'; no file was written\n1\n");
+            "IOError: Output directory 'w/src/out' lies inside the input directory 'mnt'; nothing "
+            "was written\n1\n");
+  EXPECT_EQ(
+      readFile(path("holds")),
+      "IOError: Output directory 'w/src' is a folder of the input 'mnt'; no file was written\n1\n");
   EXPECT_EQ(listNames(path("w/src")), (std::vector<std::string>{"A.hx", "src"}));
   EXPECT_EQ(readFile(path("w/src/A.hx")), "#if A\nkept\n#else\nelse text\n#end\n");
 }

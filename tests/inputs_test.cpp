@@ -14,9 +14,9 @@ namespace {
 using OndrelHostile = ProgramTest;
 
 // Root reads and writes whatever the permission bits say: those cases cannot be shown then.
-#define SKIP_WHEN_ROOT()                                                                  \
-  if (::geteuid() == 0) {                                                                 \
-    GTEST_SKIP() << "running as root, for whom no file is unreadable or unwritable";     \
+#define SKIP_WHEN_ROOT()                                                             \
+  if (::geteuid() == 0) {                                                            \
+    GTEST_SKIP() << "running as root, for whom no file is unreadable or unwritable"; \
   }
 
 }  // namespace

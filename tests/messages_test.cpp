@@ -31,9 +31,13 @@ TEST_F(OndrelMessages, QuotedConditionsAndValuesAreEscapedOntoOneLine) {
   };
   const Case cases[] = {
       {"#if (a\n&&\r\n)\nx\n#end\n", {}, "Invalid conditional expression ' (a\\n&&\\r\\n)': "},
-      {"#if (x == 5) y #end", {"/d:x=a\nb\\c"}, "Cannot compare string \"a\\nb\\\\c\" and float 5."},
+      {"#if (x == 5) y #end",
+       {"/d:x=a\nb\\c"},
+       "Cannot compare string \"a\\nb\\\\c\" and float 5."},
       {"#if (x == 5) y #end", {"/d:x=a\\b"}, "Cannot compare string \"a\\b\" and float 5."},
-      {std::string("#if (a \0 b) x #end", 18), {}, "Invalid conditional expression ' (a \\x00 b)': "},
+      {std::string("#if (a \0 b) x #end", 18),
+       {},
+       "Invalid conditional expression ' (a \\x00 b)': "},
       {"#\t", {}, "Invalid preprocessor directive '#\\t'"},
   };
   for (const Case& c : cases) {
@@ -60,12 +64,14 @@ TEST_F(OndrelMessages, FileNamesAreEscaped) {
   writeFile(path("in/" + forged), "#end");
   RunResult tree = run({"in", "/o:out"});
   EXPECT_EQ(tree.exitCode, 1);
-  EXPECT_EQ(tree.out, "in/a\\nB.hx:1: character 1 : forged.hx:1: character 4 : '#end' without "
-                      "matching '#if'\n");
+  EXPECT_EQ(tree.out,
+            "in/a\\nB.hx:1: character 1 : forged.hx:1: character 4 : '#end' without "
+            "matching '#if'\n");
   RunResult single = run({"in/" + forged, "/so"});
   EXPECT_EQ(single.err, tree.out);
   RunResult missing = run({"no\nsuch.hx", "/so"});
-  EXPECT_EQ(missing.err, "IOError: Cannot open input file 'no\\nsuch.hx': No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "IOError: Cannot open input file 'no\\nsuch.hx': No such file or directory\n");
   RunResult switchProblem = run({"a.hx", "/so", "/x\nIOError: forged"});
   EXPECT_NE(switchProblem.err.find("Unknown switch: \"/x\\nIOError: forged\""), std::string::npos)
       << switchProblem.err;
@@ -87,9 +93,8 @@ TEST_F(OndrelMessages, OutOfMemoryInATreeNamesTheFile) {
   makeDirectories(path("in"));
   writeFile(path("in/Big.hx"), "#if " + std::string(16 << 20, 'a') + " x #end");
   writeFile(path("in/Small.hx"), "#if a x #end");
-  int code = runShell("ulimit -v 32768 && exec '" + std::string(ONDREL_BINARY) +
-                          "' in /o:out > report 2>&1",
-                      dir);
+  int code = runShell(
+      "ulimit -v 32768 && exec '" + std::string(ONDREL_BINARY) + "' in /o:out > report 2>&1", dir);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(readFile(path("report")), "in/Big.hx: OutOfMemory: not enough memory\n");
   EXPECT_TRUE(fileExists(path("out/Small.hx")));

@@ -66,9 +66,10 @@ TEST_F(OndrelOutputs, OtherKindsOfFileAreWrittenDirectly) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(runShell("cat fifo > got & '" + kBinary + "' a.hx /o:fifo; status=$?; wait; exit $status",
-                     dir),
-            0);
+  EXPECT_EQ(
+      runShell("cat fifo > got & '" + kBinary + "' a.hx /o:fifo; status=$?; wait; exit $status",
+               dir),
+      0);
   EXPECT_EQ(readFile(path("got")), "text\n");
   EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "fifo", "got"}));
 }
@@ -97,8 +98,9 @@ TEST_F(OndrelOutputs, AFileSizeLimitIsAFailedWriteThatKeepsTheOldOutput) {
     writeFile(path("a.hx"), std::string(c.size, 'x'));
     for (const char* trap : {"trap '' XFSZ;", ""}) {
       writeFile(path("out.hx"), "old content");
-      int code = runShell(std::string("ulimit -f ") + c.limit + "; " + trap + " exec '" +
-                              kBinary + "' a.hx /o:out.hx > report", dir);
+      int code = runShell(std::string("ulimit -f ") + c.limit + "; " + trap + " exec '" + kBinary +
+                              "' a.hx /o:out.hx > report",
+                          dir);
       EXPECT_EQ(code, 1) << trap;
       EXPECT_EQ(readFile(path("report")), "IOError: Cannot write to 'out.hx': File too large\n");
       EXPECT_EQ(readFile(path("out.hx")), "old content");
@@ -124,7 +126,8 @@ TEST_F(OndrelOutputs, LongOutputsReachEveryDestinationWhole) {
   writeFile(path("old.hx"), changed);
   EXPECT_EQ(run({"a.hx", "/o:old.hx", "/d:A"}).exitCode, 0);
   EXPECT_EQ(readFile(path("old.hx")), expected);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(path("old.hx").c_str(), &before), 0);
   EXPECT_EQ(run({"a.hx", "/o:old.hx", "/d:A"}).exitCode, 0);  // the same bytes: left alone
   ASSERT_EQ(::stat(path("old.hx").c_str(), &after), 0);
@@ -149,7 +152,8 @@ TEST_F(OndrelOutputs, AStandardStreamNamedAsTheOutputIsWrittenWhereItStands) {
   writeFile(path("f.log"), "earlier\n");
   EXPECT_EQ(runShell("'" + kBinary + "' a.hx /o:/dev/stdout >> f.log", dir), 0);
   EXPECT_EQ(readFile(path("f.log")), "earlier\n" + out);
-  EXPECT_EQ(runShell("(echo 1; '" + kBinary + "' a.hx /o:/dev/stdout; echo 3) > build.log", dir), 0);
+  EXPECT_EQ(runShell("(echo 1; '" + kBinary + "' a.hx /o:/dev/stdout; echo 3) > build.log", dir),
+            0);
   EXPECT_EQ(readFile(path("build.log")), "1\n" + out + "3\n");
   // The same file under its own name, while it is standard output.
   EXPECT_EQ(runShell("(echo 1; '" + kBinary + "' a.hx /o:named.log; echo 3) > named.log", dir), 0);
@@ -161,7 +165,8 @@ TEST_F(OndrelOutputs, AStandardStreamNamedAsTheOutputIsWrittenWhereItStands) {
   EXPECT_EQ(readFile(path("a.hx")), "#if A\nkept\n#end\n");
   EXPECT_EQ(readFile(path("err")),
             "IOError: Input and output are the same file '/dev/stdout'; nothing was written\n");
-  EXPECT_EQ(listNames(dir), (std::vector<std::string>{"a.hx", "build.log", "err", "f.log", "named.log"}));
+  EXPECT_EQ(listNames(dir),
+            (std::vector<std::string>{"a.hx", "build.log", "err", "f.log", "named.log"}));
 }
 
 TEST_F(OndrelOutputs, ClosedStandardStreamsNeverReceiveOtherFiles) {
@@ -195,7 +200,8 @@ TEST_F(OndrelOutputs, ASignalInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
     Child child = startBinary(kBinary, {"/si", "/o:out.hx"}, dir);
     // Enough for several blocks to reach the temporary file; then the input stalls.
     std::string block(1 << 20, 'x');
-    ASSERT_EQ(::write(child.stdinFd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    ASSERT_EQ(::write(child.stdinFd, block.data(), block.size()),
+              static_cast<ssize_t>(block.size()));
     bool temporarySeen = false;
     for (int wait = 0; wait < 500 && !temporarySeen; ++wait) {
       temporarySeen = listNames(dir).size() == 2;
@@ -252,8 +258,10 @@ TEST_F(OndrelOutputs, StandardOutputThatIsTheInputIsRefused) {
 TEST_F(OndrelOutputs, AClosedPipeEndsTheRunWithAnError) {
   writeFile(path("big.hx"), std::string(1 << 22, 'x'));
   // The reader takes 10 bytes and goes; the program must not die of the signal, nor hang.
-  int code = runShell("{ '" + kBinary + "' big.hx /so 2> err; echo $? > status; } | "
-                      "head -c 10 > /dev/null", dir);
+  int code = runShell("{ '" + kBinary +
+                          "' big.hx /so 2> err; echo $? > status; } | "
+                          "head -c 10 > /dev/null",
+                      dir);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(readFile(path("status")), "1\n");
   EXPECT_EQ(readFile(path("err")), "IOError: Unexpected EOF in output stream\n");

@@ -22,9 +22,8 @@ int runRedirected(const std::string& commandLine, const std::string& workDir,
                   const std::string& errPath) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
-    return ::CreateFileW(zorvik::widen(path).c_str(), access,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(zorvik::widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE in = inPath.empty() ? INVALID_HANDLE_VALUE : open(inPath, GENERIC_READ, OPEN_EXISTING);
   HANDLE out = open(outPath, FILE_APPEND_DATA, OPEN_ALWAYS);
@@ -83,8 +82,8 @@ TEST_F(OndrelOutputs, AReadOnlyOutputIsNotReplaced) {
 TEST_F(OndrelOutputs, TheSameFileUnderAnotherSpellingIsRefused) {
   writeFile(path("a.hx"), "keep me");
   const std::string here = dir.substr(dir.find_last_of("/\\") + 1);
-  for (const std::string& shown : {std::string("/o:A.HX"), std::string("/o:.\\a.hx"),
-                                   "/o:..\\" + here + "\\a.hx"}) {
+  for (const std::string& shown :
+       {std::string("/o:A.HX"), std::string("/o:.\\a.hx"), "/o:..\\" + here + "\\a.hx"}) {
     RunResult r = run({"a.hx", shown});
     EXPECT_EQ(r.exitCode, 1) << shown;
     EXPECT_EQ(r.out.rfind("IOError: Input and output are the same file '", 0), 0u) << r.out;
@@ -94,7 +93,7 @@ TEST_F(OndrelOutputs, TheSameFileUnderAnotherSpellingIsRefused) {
 
 TEST_F(OndrelOutputs, NamesInUtf8ReachTheFileSystem) {
   const std::string input = "\xC3\xBCnicode-\xE6\x97\xA5\xE6\x9C\xAC.hx";  // ünicode-日本.hx
-  const std::string output = "sortie-\xC3\xA9t\xC3\xA9.hx";                 // sortie-été.hx
+  const std::string output = "sortie-\xC3\xA9t\xC3\xA9.hx";                // sortie-été.hx
   writeFile(path(input), "#if A a #end\n");
   RunResult r = run({input, "/o:" + output, "/d:A"});
   EXPECT_EQ(r.exitCode, 0) << r.out;

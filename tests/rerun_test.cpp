@@ -1,10 +1,10 @@
 // Runs into an output that an earlier run made: what is left alone, what is replaced, what
 // is left out.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -119,7 +119,8 @@ TEST_F(OndrelRerun, AFileStoppedByItsOwnErrorIsLeftOutOfATreeWithoutFailingIt) {
   // A single-file run of the guarded file fails as before.
   RunResult single = run({"in/pack/NotForJs.hx", "/o:single.hx", "/d:js"});
   EXPECT_EQ(single.exitCode, 1);
-  EXPECT_EQ(single.out, "in/pack/NotForJs.hx:2: character 6 : Not implemented for current platform\n");
+  EXPECT_EQ(single.out,
+            "in/pack/NotForJs.hx:2: character 6 : Not implemented for current platform\n");
   EXPECT_FALSE(fileExists(path("single.hx")));
 }
 
@@ -137,8 +138,8 @@ TEST_F(OndrelRerun, TheOldOutputOfARenamedInputGoesAndTheUsersFilesStay) {
   RunResult r = run({"in", "/o:out", "/d:js"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "FlxSprite2.hx", "Notes.hx", "pack",
-                                                             "readme.txt"}));
+  EXPECT_EQ(listNames(path("out")), (std::vector<std::string>{".ondrel-manifest", "FlxSprite2.hx",
+                                                              "Notes.hx", "pack", "readme.txt"}));
   EXPECT_EQ(listNames(path("out/pack")), std::vector<std::string>{"Kept.hx"});
   EXPECT_EQ(readFile(path("out/Notes.hx")), "the user's own\n");
 
@@ -178,10 +179,12 @@ TEST_F(OndrelRerun, ADamagedOrForeignManifestStopsTheRunBeforeAnythingChanges) {
   };
   const Case cases[] = {
       {good.substr(0, good.size() - 1),
-       "IOError: Damaged manifest 'out/.ondrel-manifest', line 3: the file ends before its last line; "
+       "IOError: Damaged manifest 'out/.ondrel-manifest', line 3: the file ends before its last "
+       "line; "
        "nothing was written or removed (remove it to let ondrel start a new one)\n"},
       {"ondrel manifest 1\n11 0000000000000000 ../in/A.hx\nend 1\n",
-       "IOError: Damaged manifest 'out/.ondrel-manifest', line 2: a path that names no output in the "
+       "IOError: Damaged manifest 'out/.ondrel-manifest', line 2: a path that names no output in "
+       "the "
        "folder; nothing was written or removed (remove it to let ondrel start a new one)\n"},
       {"my own notes\n",
        "IOError: 'out/.ondrel-manifest' is no ondrel manifest; nothing was written or removed "
@@ -210,7 +213,9 @@ TEST_F(OndrelRerun, ASecondRunIntoTheSameFolderIsRefusedWhileTheFirstHoldsIt) {
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a running ondrel holds it
   RunResult r = run({"in", "/o:out"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "IOError: Output directory 'out' is in use by another ondrel run; nothing was written\n");
+  EXPECT_EQ(
+      r.out,
+      "IOError: Output directory 'out' is in use by another ondrel run; nothing was written\n");
   EXPECT_EQ(listNames(path("out")), std::vector<std::string>{".ondrel-lock"});
   ::close(fd);
   EXPECT_EQ(run({"in", "/o:out"}).exitCode, 0);

@@ -39,9 +39,9 @@ TEST(Cgtc, RunsOutOfMemoryWithItsUsualError) {
   ScratchFolder scratch;
   // The command under a limit on its address space; what it printed lands in out.txt.
   auto runLimited = [&](const std::string& kilobytes, const std::string& grammar) {
-    return runShell("ulimit -v " + kilobytes + "; exec '" CGTC_PATH "' '" + grammar +
-                        "' >out.txt 2>&1",
-                    scratch.path());
+    return runShell(
+        "ulimit -v " + kilobytes + "; exec '" CGTC_PATH "' '" + grammar + "' >out.txt 2>&1",
+        scratch.path());
   };
   writeFile(scratch / "m.grm", explodingGrammar(14));  // 32768 states, built in full first
   EXPECT_EQ(runLimited("20000", scratch / "m.grm"), 1);
@@ -59,8 +59,8 @@ TEST(Cgtc, RunsOutOfMemoryWithItsUsualError) {
 
 // Bytes above 127 and NUL travel unchanged through standard input and output.
 TEST(PelloryDump, ReadsEveryByteFromStandardInput) {
-  RunResult r = runBinary(PELLORY_DUMP_BINARY, {ONDREL_GRAMMAR}, ".",
-                          std::string("(\0A\x80\xd7)", 6));
+  RunResult r =
+      runBinary(PELLORY_DUMP_BINARY, {ONDREL_GRAMMAR}, ".", std::string("(\0A\x80\xd7)", 6));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\"text\":\"\\u0000\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"text\":\"\\u0080\\u00D7\""), std::string::npos);

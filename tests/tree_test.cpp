@@ -17,7 +17,6 @@ namespace {
 
 using OndrelTree = ProgramTest;
 
-
 // Every regular file below `root`, relative to it, sorted.
 std::vector<std::string> filesBelow(const std::string& root) {
   std::string listing = runBinary("/usr/bin/find", {".", "-type", "f"}, root).out;
@@ -30,7 +29,8 @@ std::vector<std::string> filesBelow(const std::string& root) {
 
 // Runs `ondrel IN/REL /so ARGS...` in `workDir` for every relative path, several at a time.
 std::vector<RunResult> singleRuns(const std::string& in, const std::vector<std::string>& relative,
-                                  const std::vector<std::string>& args, const std::string& workDir) {
+                                  const std::vector<std::string>& args,
+                                  const std::string& workDir) {
   std::vector<RunResult> results(relative.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -101,16 +101,16 @@ TEST_F(OndrelTree, EveryHaxeFileAsASingleRunWouldMakeIt) {
   put("in/pack/deep/er/Nested.hx", code);
   put("in/a.hx/Inside.hx", code);  // a folder named like a Haxe file
   put("outside/Away.hx", code);
-  link(".", "in/loop");                   // cycles
+  link(".", "in/loop");  // cycles
   link("..", "in/pack/up");
-  link("deep", "in/pack/alias");          // links to folders are not followed: the folder
-  link("../outside", "in/away");          // is read under its own name, once
+  link("deep", "in/pack/alias");           // links to folders are not followed: the folder
+  link("../outside", "in/away");           // is read under its own name, once
   link("pack/Util.hx", "in/FileLink.hx");  // a link to a file is a file
 
   RunResult tree = run({"in", "/o:out/nested", "/d:A"});
-  std::vector<std::string> relative{"ASlowBad.hx", "FileLink.hx",   "Main.hx",
-                                    "a.hx/Inside.hx", "pack/Broken.hx", "pack/Err.hx",
-                                    "pack/Util.hx", "pack/deep/er/Nested.hx"};
+  std::vector<std::string> relative{"ASlowBad.hx",    "FileLink.hx",           "Main.hx",
+                                    "a.hx/Inside.hx", "pack/Broken.hx",        "pack/Err.hx",
+                                    "pack/Util.hx",   "pack/deep/er/Nested.hx"};
   expectSameAsSingleRuns("in", path("out/nested"), relative, tree, {"/d:A"}, dir);
   EXPECT_EQ(tree.out,
             "in/ASlowBad.hx:2: character 4 : '#end' without matching '#if'\n"
@@ -129,18 +129,23 @@ TEST_F(OndrelTree, OutputsThatCannotHoldTheTreeAreRefusedBeforeAnythingIsWritten
     std::string out;
   };
   const Case cases[] = {
-      {{"in", "/o:in"}, "IOError: Output directory 'in' is the input directory; nothing was written\n"},
-      {{"in", "/o:./in/"}, "IOError: Output directory './in/' is the input directory; nothing was written\n"},
+      {{"in", "/o:in"},
+       "IOError: Output directory 'in' is the input directory; nothing was written\n"},
+      {{"in", "/o:./in/"},
+       "IOError: Output directory './in/' is the input directory; nothing was written\n"},
       {{"in", "/o:in/sub/out"},
-       "IOError: Output directory 'in/sub/out' lies inside the input directory 'in'; nothing was written\n"},
+       "IOError: Output directory 'in/sub/out' lies inside the input directory 'in'; nothing was "
+       "written\n"},
       {{"in", "/o:in-link/existing"},
        "IOError: Output directory 'in-link/existing' lies inside the input directory 'in'; "
        "nothing was written\n"},
       {{"in", "/o:other/../in/x"},
        "IOError: Output directory 'other/../in/x' lies inside the input directory 'in'; "
        "nothing was written\n"},
-      {{"in", "/o:file.txt"}, "IOError: Output 'file.txt' is not a directory; the input 'in' is one\n"},
-      {{"in", "/so"}, "IOError: Input 'in' is a directory: name an output directory with /o:, not /so\n"},
+      {{"in", "/o:file.txt"},
+       "IOError: Output 'file.txt' is not a directory; the input 'in' is one\n"},
+      {{"in", "/so"},
+       "IOError: Input 'in' is a directory: name an output directory with /o:, not /so\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args);
@@ -156,10 +161,10 @@ TEST_F(OndrelTree, TheHaxeStandardLibraryAsSingleRunsWouldMakeIt) {
   const std::string std = "/usr/share/haxe/std";
   struct stat info {};
   if (::stat(std.c_str(), &info) != 0) GTEST_SKIP() << "no Haxe standard library at " << std;
-  std::string listing = runShell("cd '" + std + "' && find . -name '*.hx' -type f > '" +
-                                     path("list") + "'", dir) == 0
-                            ? readFile(path("list"))
-                            : "";
+  std::string listing =
+      runShell("cd '" + std + "' && find . -name '*.hx' -type f > '" + path("list") + "'", dir) == 0
+          ? readFile(path("list"))
+          : "";
   std::vector<std::string> relative;
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) relative.push_back(line.substr(2));

@@ -81,7 +81,8 @@ TEST_F(OndrelTree, OutputsInsideTheInputAreRefusedHoweverTheyAreWritten) {
   };
   const Case cases[] = {
       {"in", "IOError: Output directory 'in' is the input directory; nothing was written\r\n"},
-      {".\\IN\\", "IOError: Output directory '.\\IN\\' is the input directory; nothing was written\r\n"},
+      {".\\IN\\",
+       "IOError: Output directory '.\\IN\\' is the input directory; nothing was written\r\n"},
       {"in\\sub\\out", "IOError: Output directory 'in\\sub\\out" + inside},
       {"In/existing", "IOError: Output directory 'In/existing" + inside},
       {"other\\..\\in\\x", "IOError: Output directory 'other\\..\\in\\x" + inside},

@@ -61,7 +61,7 @@ TEST(BlockStack, SelectsTheFirstBranchThatHolds) {
       {"if0 elseif1 elseif1", "0", false},
       {"if0 elseif0 else", "1", true},
       {"if1 if0 else", "11", true},
-      {"if0 if1", "00", false},       // not evaluated in unselected text
+      {"if0 if1", "00", false},  // not evaluated in unselected text
       {"if0 if1 end else", "1", true},
       {"if1 if0 elseif1 end end", "", true},
       {"if0 if0 elseif1 else", "01", false},  // the #elseif's block stands in unselected text

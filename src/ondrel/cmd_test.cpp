@@ -53,9 +53,10 @@ TEST(CmdSwitches, EachSwitchReadsIntoItsGetter) {
   CmdSwitches moreHelp({"ondrel", "--morehelp"}, quiet.console());
   EXPECT_TRUE(moreHelp.shouldExit() && moreHelp.moreHelp() && !moreHelp.help());
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"ondrel"}, {"ondrel", "in.hx"}, {"ondrel", "/si", "in.hx", "/so"},
-        {"ondrel", "in.hx", "/so", "/o:out.hx"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"ondrel"},
+                                               {"ondrel", "in.hx"},
+                                               {"ondrel", "/si", "in.hx", "/so"},
+                                               {"ondrel", "in.hx", "/so", "/o:out.hx"}}) {
     EXPECT_TRUE(CmdSwitches(args, quiet.console()).shouldExit()) << ::testing::PrintToString(args);
   }
 }

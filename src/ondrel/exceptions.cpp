@@ -9,8 +9,7 @@ namespace ondrel {
 namespace {
 
 std::string positionMessage(Position position, const std::string& text) {
-  return zorvik::format("{0}: character {1} : {2}", position.line + 1, position.column + 1,
-                        text);
+  return zorvik::format("{0}: character {1} : {2}", position.line + 1, position.column + 1, text);
 }
 
 }  // namespace
@@ -51,9 +50,9 @@ std::string messageOf(const std::exception_ptr& error) {
 ConditionalExpressionException::ConditionalExpressionException(const Ondrel& processor,
                                                                const std::string& expression,
                                                                std::exception_ptr cause)
-    : PreprocessException(processor, zorvik::format("Invalid conditional expression '{}': {}",
-                                                    zorvik::escapeControls(expression),
-                                                    messageOf(cause))),
+    : PreprocessException(processor,
+                          zorvik::format("Invalid conditional expression '{}': {}",
+                                         zorvik::escapeControls(expression), messageOf(cause))),
       cause(std::move(cause)),
       expression(expression) {}
 

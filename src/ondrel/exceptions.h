@@ -59,8 +59,8 @@ class UnexpectedEOFException : public PreprocessException {
 class InvalidDirectiveException : public PreprocessException {
  public:
   InvalidDirectiveException(const Ondrel& processor, const std::string& word)
-      : PreprocessException(processor, "Invalid preprocessor directive '" +
-                                           zorvik::escapeControls(word) + "'") {}
+      : PreprocessException(
+            processor, "Invalid preprocessor directive '" + zorvik::escapeControls(word) + "'") {}
 };
 
 /// #else, #elseif or #end with no open block, or after the block's #else.

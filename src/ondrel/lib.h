@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "ondrel/block_stack.h"
-#include "ondrel/scan/charclass.h"
-#include "ondrel/condition/interpolated_string.h"
 #include "ondrel/condition/defines.h"
+#include "ondrel/condition/interpolated_string.h"
 #include "ondrel/exceptions.h"
-#include "ondrel/scan/scan.h"
 #include "ondrel/platform/stream.h"
 #include "ondrel/remembered_conditions.h"
+#include "ondrel/scan/charclass.h"
+#include "ondrel/scan/scan.h"
 #include "ondrel/util.h"
 
 namespace pellory {
@@ -61,7 +61,7 @@ class Ondrel {
     ErrorMessageStart = 14,  // after an #error in selected text: its message, if any
     ErrorMessageDoubleQuote = 15,
     ErrorMessageSingleQuote = 16,
-    LineDirective = 17,      // "#line" in selected text, then its number
+    LineDirective = 17,  // "#line" in selected text, then its number
     LineNumberStart = 18,
     LineNumber = 19,
   };
@@ -97,8 +97,7 @@ class Ondrel {
   std::string preprocess(bool toOutputStream);
 
   /// Preprocesses `source` in memory with `defines`; touches no stream.
-  static std::string preprocessString(std::string source,
-                                      std::vector<std::string> defines = {});
+  static std::string preprocessString(std::string source, std::vector<std::string> defines = {});
 
   /// Emits one output character for the current input character. It takes the input
   /// character's place in the reader's window, from where the run loop writes it out.
@@ -153,11 +152,11 @@ class Ondrel {
   /// lib_position.cpp); at the end of the input, one past its last character.
   Position position() const;
 
-  InputStream* input = nullptr;    // where characters are read from
-  OutputStream* output = nullptr;  // where characters go when toOutputStream is set
-  ReadAdjacentBuffer buffer;       // the reader the run consumes; loaded by the caller
-  bool closeInput = false;         // input was opened here and is closed after a run
-  bool closeOutput = false;        // output was opened here and is closed after a run
+  InputStream* input = nullptr;      // where characters are read from
+  OutputStream* output = nullptr;    // where characters go when toOutputStream is set
+  ReadAdjacentBuffer buffer;         // the reader the run consumes; loaded by the caller
+  bool closeInput = false;           // input was opened here and is closed after a run
+  bool closeOutput = false;          // output was opened here and is closed after a run
   std::vector<std::string> defines;  // define entries "NAME" or "NAME=VALUE", command-line order
 
   State state = State::HaxeSource;  // current scanner state
@@ -174,25 +173,27 @@ class Ondrel {
 
  private:
   void runStretch(char* p, char* end);  // see note [plain runs]; runs blockLevel's form
-  template <class Blocks> class StretchRun;  // of that loop (run_loop.cpp)
-  bool takesRuns(char next) const;      // the loop can take runs again at `next`
+  template <class Blocks>
+  class StretchRun;                 // of that loop (run_loop.cpp)
+  bool takesRuns(char next) const;  // the loop can take runs again at `next`
   [[noreturn]] void throwWrongByteCount() const;
-  void emit(const char* p, size_t n);   // output bytes, to `output` or outputText
-  void handleCurrent(char c);           // dispatches to the state's handler
+  void emit(const char* p, size_t n);  // output bytes, to `output` or outputText
+  void handleCurrent(char c);          // dispatches to the state's handler
   void checkEndOfInput();
   /// The character after the current one as 0..255, or -1 when the input ends here.
   int peekNext() const { return cur_ + 1 < heldEnd_ ? static_cast<unsigned char>(cur_[1]) : -1; }
   /// The character `n` (at most the reader's look-ahead, 16) after the current one, as
   /// 0..255, or -1 when the input ends before it.
   int peekAhead(size_t n) const {
-    return heldEnd_ - cur_ > static_cast<std::ptrdiff_t>(n) ? static_cast<unsigned char>(cur_[n]) : -1;
+    return heldEnd_ - cur_ > static_cast<std::ptrdiff_t>(n) ? static_cast<unsigned char>(cur_[n])
+                                                            : -1;
   }
 
   // Source scanner states.
   void handleHaxeSource(char c);
   void beginDirective();
   char* readDirectiveInPlace(char* at, char* end);  // note [directives in place]
-  void openStringCode();  // see note [string code] in lib_states.cpp
+  void openStringCode();                            // see note [string code] in lib_states.cpp
   void closeStringCode();
   bool startsWithByteOrderMark();
   void handleLineComment(char c);
@@ -256,29 +257,29 @@ class Ondrel {
 
   std::vector<std::unique_ptr<InputStream>> ownedInputs_;
   std::vector<std::unique_ptr<OutputStream>> ownedOutputs_;
-  char* cur_ = nullptr;              // the current character, in the reader's window
-  const char* heldEnd_ = nullptr;    // the end of what the reader holds (for peekNext)
-  const char* stretch_ = nullptr;    // the first character of the stretch being run
-  uint64_t stretchIndex_ = 0;        // its charIndex
-  bool outputInWindow_ = false;      // a text-form run whose output is the reader's window
-  bool escapePending_ = false;  // the previous character inside a literal was an escaping '\'
-  bool starPending_ = false;    // the previous character was a '*' of a block comment's text
-  char sourcePrev_ = 0;         // the previous character when it was plain source text, else 0
-                                // (note [one construct per byte])
-  bool readingElseif_ = false;  // the condition being read belongs to an #elseif
+  char* cur_ = nullptr;            // the current character, in the reader's window
+  const char* heldEnd_ = nullptr;  // the end of what the reader holds (for peekNext)
+  const char* stretch_ = nullptr;  // the first character of the stretch being run
+  uint64_t stretchIndex_ = 0;      // its charIndex
+  bool outputInWindow_ = false;    // a text-form run whose output is the reader's window
+  bool escapePending_ = false;     // the previous character inside a literal was an escaping '\'
+  bool starPending_ = false;       // the previous character was a '*' of a block comment's text
+  char sourcePrev_ = 0;            // the previous character when it was plain source text, else 0
+                                   // (note [one construct per byte])
+  bool readingElseif_ = false;     // the condition being read belongs to an #elseif
   State conditionOuter_ = State::ConditionParenthesized;  // the condition state a string or
                                                           // comment in a condition returns to
   // The code of a single-quoted string being read, innermost last (note [string code]).
   struct CodeFrame {
-    int64_t braces;     // braces open in it, its own '{' included
-    size_t ifDepth;     // ifStack's size where it opened
-    bool directives;    // it stands in selected text, and a '#' in it starts a directive
+    int64_t braces;   // braces open in it, its own '{' included
+    size_t ifDepth;   // ifStack's size where it opened
+    bool directives;  // it stands in selected text, and a '#' in it starts a directive
   };
   std::vector<CodeFrame> codeFrames_;
-  bool runsOn_ = true;         // plainRuns, and no code of a string is being read
-  bool dollarTaken_ = false;   // the next '$' of a single-quoted string is the second of "$$"
-  uint64_t shebangAt_ = 0;     // where a "#!" line may stand: 0, or 3 after a byte order mark
-  Position errorAt_;           // where the #error whose message is being read stands
+  bool runsOn_ = true;        // plainRuns, and no code of a string is being read
+  bool dollarTaken_ = false;  // the next '$' of a single-quoted string is the second of "$$"
+  uint64_t shebangAt_ = 0;    // where a "#!" line may stand: 0, or 3 after a byte order mark
+  Position errorAt_;          // where the #error whose message is being read stands
 
   // Positions (note [positions]).
   uint64_t linesBefore_ = 0;      // line breaks before the current stretch
@@ -286,9 +287,9 @@ class Ondrel {
   size_t carrySkip_ = 0;          // bytes at the stretch's start that finish a character
                                   // counted before it
   const char* stretchEnd_ = nullptr;
-  LineBreaks stretchBreaks_;      // the line breaks of the whole stretch
-  bool stretchHigh_ = false;      // the stretch holds bytes above 127; its input is in original_
-  std::string original_;          // that input, with the look-ahead after it
+  LineBreaks stretchBreaks_;  // the line breaks of the whole stretch
+  bool stretchHigh_ = false;  // the stretch holds bytes above 127; its input is in original_
+  std::string original_;      // that input, with the look-ahead after it
   mutable const char* countedTo_ = nullptr;     // the stretch's breaks counted up to here,
   mutable uint64_t countedLines_ = 0;           // how many there were,
   mutable const char* lastBreakEnd_ = nullptr;  // and one past the last of them
@@ -300,7 +301,15 @@ class Ondrel {
   InterpolatedString conditionString_;  // follows a string in a condition
   // What a bare condition's token is so far (note [bare conditions]).
   enum class BareToken : uint8_t {
-    Name, Zero, Integer, Hex, Fraction, LeadingFraction, Exponent, ExponentDigits, Done
+    Name,
+    Zero,
+    Integer,
+    Hex,
+    Fraction,
+    LeadingFraction,
+    Exponent,
+    ExponentDigits,
+    Done
   };
   BareToken bareToken_ = BareToken::Name;
   // Whether the byte at `at` continues the bare token `token` (which it updates); the bytes
@@ -310,11 +319,11 @@ class Ondrel {
   const char* conditionEndInPlace(const char* from, const char* end) const;
   const char* conditionInPlace(const char* from, const char* end, bool evaluate, bool& value);
   static const char* parenthesizedEnd(const char* q, const char* end);
-  BlockStack blocks_;                 // the open #if blocks (ifStack)
+  BlockStack blocks_;                // the open #if blocks (ifStack)
   RememberedConditions remembered_;  // the conditions' values found so far, and the define
                                      // table they read
   const SharedDefines* sharedDefines_ = nullptr;  // set by useDefines()
-  DefineTable ownDefines_;                         // `defines` by name, built by indexDefines()
+  DefineTable ownDefines_;                        // `defines` by name, built by indexDefines()
 };
 
 /// The display name of a state: "Haxe Source", "Block Comment", ...; "{unknown: #N}" else.

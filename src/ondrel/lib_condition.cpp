@@ -38,16 +38,14 @@ bool Ondrel::evaluateCondition(std::string_view conditionText, bool evaluate) {
   bool value = false;
   defineTable();
   switch (remembered_.value(conditionText, evaluate, value)) {
-    case RememberedConditions::Answer::Known:
-      return value;
+    case RememberedConditions::Answer::Known: return value;
     case RememberedConditions::Answer::EvaluationError:
       // The machine holds haxe's message, exactly as the tree path would find it; a deep
       // condition makes no tree for it.
       throw ConditionalExpressionException(
           *this, std::string(conditionText),
           std::make_exception_ptr(zorvik::Error(conditionWorkspace().machine.evaluationError())));
-    case RememberedConditions::Answer::Unknown:
-      break;
+    case RememberedConditions::Answer::Unknown: break;
   }
   return evaluateConditionByTree(std::string(conditionText), evaluate);  // for the message
 }

@@ -99,19 +99,34 @@ const HaxeCase kHaxeCases[] = {
     {"(null == null)", {}, False, ""},
     {"(true)", {}, True, ""},
     {"(version(\"01.2.3\") == version(\"1.2.3\"))", {}, True, ""},
-    {"(version(\"1.0.0\") == version(\"1.0.0-\"))", {}, Error, "Invalid version string \"1.0.0-\". Should follow SemVer."},
+    {"(version(\"1.0.0\") == version(\"1.0.0-\"))",
+     {},
+     Error,
+     "Invalid version string \"1.0.0-\". Should follow SemVer."},
     {"(version(\"1.0.0\") > \"0.9.9\")", {}, True, ""},
-    {"(version(\"1.2.3+build\"))", {}, Error, "Invalid version string \"1.2.3+build\". Should follow SemVer."},
-    {"(version(\"1.2.3-\"))", {}, Error, "Invalid version string \"1.2.3-\". Should follow SemVer."},
+    {"(version(\"1.2.3+build\"))",
+     {},
+     Error,
+     "Invalid version string \"1.2.3+build\". Should follow SemVer."},
+    {"(version(\"1.2.3-\"))",
+     {},
+     Error,
+     "Invalid version string \"1.2.3-\". Should follow SemVer."},
     {"(version(\"1.2.3-a.01\") == 1)", {}, Error, "Cannot compare version 1.2.3-a.1 and float 1."},
     {"(version(\"1.2.3-a\") < version(\"1.2.3-a.1\"))", {}, True, ""},
     {"(version(\"1.2.3-alpha.1\") < version(\"1.2.3-alpha.beta\"))", {}, True, ""},
     {"(version(\"1.2.3-alpha.2\") < version(\"1.2.3-alpha.10\"))", {}, True, ""},
     {"(version(\"1.2.3-alpha\") < version(\"1.2.3\"))", {}, True, ""},
-    {"(version(\"1.2.3\") == (a && b))", {"a", "b"}, Error, "Cannot compare version 1.2.3 and boolean true"},
+    {"(version(\"1.2.3\") == (a && b))",
+     {"a", "b"},
+     Error,
+     "Cannot compare version 1.2.3 and boolean true"},
     {"(version(\"1.2.3\") == 1)", {}, Error, "Cannot compare version 1.2.3 and float 1."},
     {"(version(\"1.2.3\") == \"1.2.3\")", {}, True, ""},
-    {"(version(\"1.2.3\") == true)", {}, Error, "Invalid version string \"1\". Should follow SemVer."},
+    {"(version(\"1.2.3\") == true)",
+     {},
+     Error,
+     "Invalid version string \"1\". Should follow SemVer."},
     {"(version(\"1.2.3\") == x)", {}, False, ""},
     {"(version(\"1.2.3\"))", {}, True, ""},
     {"(version(\"1.2\"))", {}, Error, "Invalid version string \"1.2\". Should follow SemVer."},
@@ -133,7 +148,10 @@ const HaxeCase kHaxeCases[] = {
     {"(x > \"9\")", {"x=10"}, False, ""},
     {"(x >= 4)", {"x=4.205"}, True, ""},
     {"(x >= 4.3)", {"x=4.205"}, False, ""},
-    {"(x >= version(\"4.1.0\"))", {"x=4"}, Error, "Invalid version string \"4\". Should follow SemVer."},
+    {"(x >= version(\"4.1.0\"))",
+     {"x=4"},
+     Error,
+     "Invalid version string \"4\". Should follow SemVer."},
     {"(x >= version(\"4.1.0\"))", {"x=4.0.5"}, False, ""},
     {"(x >= version(\"4.1.0\"))", {"x=4.2.5"}, True, ""},
     {"(x)", {"x="}, True, ""},
@@ -245,7 +263,10 @@ const HaxeCase kHaxeCases[] = {
     {"(version(\"1.2.3-+b\") == 1)", {}, Error, "Cannot compare version 1.2.3- and float 1."},
     {"(version(\"1.2.3-+b\") < version(\"1.2.3-0\"))", {}, True, ""},
     {"(version(\"1.2.3-+b\") == version(\"1.2.3\"))", {}, False, ""},
-    {"(version(\"1.2.3+b-rc\"))", {}, Error, "Invalid version string \"1.2.3+b-rc\". Should follow SemVer."},
+    {"(version(\"1.2.3+b-rc\"))",
+     {},
+     Error,
+     "Invalid version string \"1.2.3+b-rc\". Should follow SemVer."},
     // Bare conditions.
     {"\"x\"", {}, True, ""},
     {"!\"x\"", {}, False, ""},
@@ -279,9 +300,11 @@ class Condition : public ::testing::Test {
 TEST(Defines, ManyDefinesIndexedOnceForARun) {
   std::vector<std::string> many;
   for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=old");
-  for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=" + std::to_string(i));
+  for (int i = 0; i < 100000; ++i)
+    many.push_back("d" + std::to_string(i) + "=" + std::to_string(i));
   std::string source;
-  for (int i = 0; i < 1000; ++i) source += "#if (d" + std::to_string(i * 97) + " == " + std::to_string(i * 97) + ") x #end\n";
+  for (int i = 0; i < 1000; ++i)
+    source += "#if (d" + std::to_string(i * 97) + " == " + std::to_string(i * 97) + ") x #end\n";
   useTestGrammar();
   std::string output = Ondrel::preprocessString(source, many);
   EXPECT_EQ(std::count(output.begin(), output.end(), 'x'), 1000);
@@ -317,8 +340,8 @@ TEST(HaxeConditions, ValuesAndErrorsAsHaxeGivesThem) {
         ADD_FAILURE() << shown << ": " << e.what();
         continue;
       }
-      std::string expected = "Invalid conditional expression ' " + std::string(c.condition) +
-                             "': " + c.message;
+      std::string expected =
+          "Invalid conditional expression ' " + std::string(c.condition) + "': " + c.message;
       std::string what = e.what();
       EXPECT_EQ(what.substr(what.find("Invalid")), expected) << shown;
     } catch (const PreprocessException& e) {
@@ -416,10 +439,9 @@ TEST_F(Condition, AndBindsMoreTightlyThanOr) {
   const std::string text = " (!AB && ! CD || !WX && YZ )";
   const std::vector<Defines> holds = {
       {}, {"YZ"}, {"WX"}, {"WX", "YZ"}, {"CD", "YZ"}, {"AB", "YZ"}, {"AB", "CD", "YZ"}};
-  const std::vector<Defines> fails = {
-      {"CD"},       {"CD", "WX"},       {"CD", "WX", "YZ"}, {"AB"},
-      {"AB", "WX"}, {"AB", "WX", "YZ"}, {"AB", "CD"},       {"AB", "CD", "WX"},
-      {"AB", "CD", "WX", "YZ"}};
+  const std::vector<Defines> fails = {{"CD"},       {"CD", "WX"},       {"CD", "WX", "YZ"},
+                                      {"AB"},       {"AB", "WX"},       {"AB", "WX", "YZ"},
+                                      {"AB", "CD"}, {"AB", "CD", "WX"}, {"AB", "CD", "WX", "YZ"}};
   for (const Defines& d : holds) EXPECT_TRUE(eval(text, d)) << ::testing::PrintToString(d);
   for (const Defines& d : fails) EXPECT_FALSE(eval(text, d)) << ::testing::PrintToString(d);
 
@@ -527,17 +549,53 @@ class ConditionGenerator {
   }
 
  private:
-  static constexpr const char* kAtoms[] = {
-      "a", "b", "x", "n", "v", "my_flag", "true", "false", "1", "0", "5", "0x10", "1.5", ".5",
-      "1.", "\"1\"", "\"abc\"", "''", "'1.2.3'", "\"\\x41\"", "\"\\q\"", "'${a}'", "'${\"}\"}'",
-      "version(\"1.2.3\")", "version(\"1.2\")", "version('4.0.0-rc.1+b')", "f(\"1\")", "f()",
-      "f(a, 1)", "a.b", "a .b", "(a).b", "\"s\".b", "1.b", "a!", "~a", "a++", "--a", "...a",
-      "$a", "x.y(1)"};
-  static constexpr const char* kBinary[] = {"||", "&&", "==", "!=", "<", "<=", ">", ">=", "+", "-",
-                                            "*", "&", "|", "%", ">>>", "...", "=", "=>", "+="};
-  static constexpr const char* kSoup[] = {"a", "b", "5", "\"s\"", "(", ")", "!", "-", "||", "&&",
-                                          "==", "<", "$", "@", ";", "&&&", "version", ",", "\"open",
-                                          ".", ".b", "?", "...", "=>", "f(", "0X1", "010"};
+  static constexpr const char* kAtoms[] = {"a",
+                                           "b",
+                                           "x",
+                                           "n",
+                                           "v",
+                                           "my_flag",
+                                           "true",
+                                           "false",
+                                           "1",
+                                           "0",
+                                           "5",
+                                           "0x10",
+                                           "1.5",
+                                           ".5",
+                                           "1.",
+                                           "\"1\"",
+                                           "\"abc\"",
+                                           "''",
+                                           "'1.2.3'",
+                                           "\"\\x41\"",
+                                           "\"\\q\"",
+                                           "'${a}'",
+                                           "'${\"}\"}'",
+                                           "version(\"1.2.3\")",
+                                           "version(\"1.2\")",
+                                           "version('4.0.0-rc.1+b')",
+                                           "f(\"1\")",
+                                           "f()",
+                                           "f(a, 1)",
+                                           "a.b",
+                                           "a .b",
+                                           "(a).b",
+                                           "\"s\".b",
+                                           "1.b",
+                                           "a!",
+                                           "~a",
+                                           "a++",
+                                           "--a",
+                                           "...a",
+                                           "$a",
+                                           "x.y(1)"};
+  static constexpr const char* kBinary[] = {"||",  "&&",  "==", "!=", "<", "<=", ">",
+                                            ">=",  "+",   "-",  "*",  "&", "|",  "%",
+                                            ">>>", "...", "=",  "=>", "+="};
+  static constexpr const char* kSoup[] = {
+      "a", "b",   "5",       "\"s\"", "(",      ")", "!",  "-", "||",  "&&", "==", "<",   "$",  "@",
+      ";", "&&&", "version", ",",     "\"open", ".", ".b", "?", "...", "=>", "f(", "0X1", "010"};
 
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
   template <size_t N>
@@ -547,9 +605,7 @@ class ConditionGenerator {
   void expression(std::string& text, int depth) {
     switch (depth > 4 ? 0 : pick(5)) {
       case 0:
-      case 1:
-        text += oneOf(kAtoms);
-        break;
+      case 1: text += oneOf(kAtoms); break;
       case 2:
         text += pick(3) == 0 ? "-" : "!";
         expression(text, depth + 1);
@@ -603,11 +659,12 @@ TEST_F(Condition, FastPathAgreesWithTheTree) {
     std::string text = generator.next();
     using Outcome = FastConditionPath::Outcome;
     Outcome outcome = conditionEngine().fastPath->run(text, defines, machine, states);
-    std::string fast = outcome == Outcome::True    ? "true"
-                       : outcome == Outcome::False ? "false"
+    std::string fast = outcome == Outcome::True      ? "true"
+                       : outcome == Outcome::False   ? "false"
                        : outcome == Outcome::Invalid ? "syntax"
                                                      : "evaluation";
-    std::string tree = outcomeOf([&](bool e) { return processor.evaluateConditionByTree(text, e); });
+    std::string tree =
+        outcomeOf([&](bool e) { return processor.evaluateConditionByTree(text, e); });
     ASSERT_EQ(fast, tree.substr(0, tree.find(':'))) << text << "\n" << tree;
     // The program's answer: the fast path's value or evaluation error, or the tree path's
     // syntax error, each with the tree path's exact message.
@@ -635,7 +692,8 @@ TEST_F(Condition, RunsInSeveralThreadsAtOnce) {
   for (int i = 0; i < 200; ++i) {
     source += "#if (A && !B || (C))\na\n#elseif (D >= 2)\nd\n#else\ne\n#end\n";
   }
-  const std::vector<Defines> defineSets = {{}, {"A"}, {"A", "B"}, {"D=3"}, {"C", "D"}, {"B", "D=2"}};
+  const std::vector<Defines> defineSets = {{},      {"A"},      {"A", "B"},
+                                           {"D=3"}, {"C", "D"}, {"B", "D=2"}};
   std::vector<std::string> expected;
   for (const Defines& d : defineSets) expected.push_back(Ondrel::preprocessString(source, d));
 

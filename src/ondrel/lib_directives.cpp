@@ -10,10 +10,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "ondrel/scan/charclass.h"
 #include "ondrel/condition/condition.h"
 #include "ondrel/condition/condition_value.h"
 #include "ondrel/lib.h"
+#include "ondrel/scan/charclass.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
 #include "zorvik/text.h"
@@ -36,7 +36,6 @@ Directive directiveOf(std::string_view word) {
     default: return Directive::None;
   }
 }
-
 
 }  // namespace
 
@@ -80,8 +79,7 @@ void Ondrel::handleDirective(std::string_view word) {
   } else if (directive == Directive::Line) {
     state = State::HaxeSource;  // unselected: haxe skips it (in selected text see below)
   } else {
-    throw InternalPreprocessException(*this,
-                                      zorvik::format("Unexpected directive '{}'", word));
+    throw InternalPreprocessException(*this, zorvik::format("Unexpected directive '{}'", word));
   }
 }
 
@@ -154,18 +152,18 @@ void Ondrel::handleConditionStart(char c) {
     for (size_t k = 1; (u & 0xC0) == 0xC0 && k < 4 && (peekAhead(k) & 0xC0) == 0x80; ++k) {
       junk += static_cast<char>(peekAhead(k));
     }
-    throw ConditionalExpressionException(
-        *this, directiveText, std::make_exception_ptr(zorvik::Error(zorvik::format(
-                                 "Unexpected '{}'", zorvik::escapeControls(junk)))));
+    throw ConditionalExpressionException(*this, directiveText,
+                                         std::make_exception_ptr(zorvik::Error(zorvik::format(
+                                             "Unexpected '{}'", zorvik::escapeControls(junk)))));
   }
   bareToken_ = startBareToken(c);
 }
 
 Ondrel::BareToken Ondrel::startBareToken(char c) {
-  return c == '0'                                   ? BareToken::Zero
+  return c == '0'                                 ? BareToken::Zero
          : isDigit(static_cast<unsigned char>(c)) ? BareToken::Integer
-         : c == '.'                                 ? BareToken::LeadingFraction
-                                                    : BareToken::Name;
+         : c == '.'                               ? BareToken::LeadingFraction
+                                                  : BareToken::Name;
 }
 
 // note [bare conditions]
@@ -190,8 +188,7 @@ bool Ondrel::continuesBareToken(BareToken& token, const char* at, const char* he
            (isDigit(sign) || ((sign == '+' || sign == '-') && isDigit(peekAhead(offset + 2))));
   };
   switch (token) {
-    case BareToken::Name:
-      return continuesName(c) || (c == '.' && startsName(next));
+    case BareToken::Name: return continuesName(c) || (c == '.' && startsName(next));
     case BareToken::Zero:
     case BareToken::Integer:
       if (token == BareToken::Zero && c == 'x' && isHexDigit(next)) {
@@ -203,7 +200,7 @@ bool Ondrel::continuesBareToken(BareToken& token, const char* at, const char* he
         if (isDigit(next)) return token = BareToken::Fraction, true;
         if (exponentAt(1)) return token = BareToken::Fraction, true;
         if (next == '.' || startsName(next)) return false;  // 1...5, 1.b: the number is 1
-        return token = BareToken::Done, true;           // "1."
+        return token = BareToken::Done, true;               // "1."
       }
       if (exponentAt(0)) return token = BareToken::Exponent, true;
       return false;
@@ -211,17 +208,13 @@ bool Ondrel::continuesBareToken(BareToken& token, const char* at, const char* he
       if (isDigit(c)) return true;
       if (exponentAt(0)) return token = BareToken::Exponent, true;
       return false;
-    case BareToken::LeadingFraction:
-      return isDigit(c);  // .5 takes no exponent
-    case BareToken::Hex:
-      return isHexDigit(c);
+    case BareToken::LeadingFraction: return isDigit(c);  // .5 takes no exponent
+    case BareToken::Hex: return isHexDigit(c);
     case BareToken::Exponent:  // after the e
       if (c == '+' || c == '-') return true;
       return token = BareToken::ExponentDigits, isDigit(c);
-    case BareToken::ExponentDigits:
-      return isDigit(c);
-    case BareToken::Done:
-      return false;
+    case BareToken::ExponentDigits: return isDigit(c);
+    case BareToken::Done: return false;
   }
   return false;
 }
@@ -248,8 +241,7 @@ void Ondrel::handleConditionParenthesized(char c) {
       break;
     case '"':
     case '\'':
-      enterConditionConstruct(c == '"' ? State::ConditionDoubleQuote
-                                       : State::ConditionSingleQuote);
+      enterConditionConstruct(c == '"' ? State::ConditionDoubleQuote : State::ConditionSingleQuote);
       conditionString_.start(c);
       break;
     case '/':
@@ -387,8 +379,8 @@ const char* Ondrel::parenthesizedEnd(const char* q, const char* end) {
 // note [condition lines]
 // Most conditions stand alone on their line, and an input repeats a few such lines many
 // times. So what the directive reader found for a condition is also kept under the line it
-// stands on (RememberedConditions::findLine): the bytes after the directive word up to the first line
-// break and with it, when they are at most ConditionCache::kMaxText. For a line whose
+// stands on (RememberedConditions::findLine): the bytes after the directive word up to the first
+// line break and with it, when they are at most ConditionCache::kMaxText. For a line whose
 // condition ends before the break and was evaluated without an error, it keeps the value
 // and where the condition ends. A line met again is taken from there in the same few steps
 // whatever its length and form: read again, its condition would end at the same byte and
@@ -401,10 +393,9 @@ namespace {
 // 64 set bytes, then 64 clear ones: the 16 bytes from kPrefix + 64 - n + 16 * k are set in
 // the lanes that lie before byte n of a 64-byte span, in its k-th vector.
 alignas(64) constexpr char kPrefix[128] = {
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 inline __m128i prefixLanes(size_t n, int k) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefix + 64 - n + 16 * k));
@@ -478,8 +469,7 @@ const char* Ondrel::conditionInPlace(const char* from, const char* end, bool eva
     case RememberedConditions::Answer::EvaluationError:
       value = false;
       return evaluate ? nullptr : conditionEnd;
-    case RememberedConditions::Answer::Unknown:
-      break;
+    case RememberedConditions::Answer::Unknown: break;
   }
   return nullptr;
 }
@@ -529,8 +519,7 @@ char* Ondrel::readDirectiveInPlace(char* at, char* end) {
       resume = wordEnd + (conditionEnd - wordEnd);
       break;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
   sourcePrev_ = 0;
   return resume;

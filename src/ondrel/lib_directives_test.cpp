@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ondrel/scan/charclass.h"
 #include "ondrel/condition/condition.h"
-#include "ondrel/lib.h"
 #include "ondrel/condition/test_grammar.h"
+#include "ondrel/lib.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/test_processor.h"
 
 namespace ondrel {
@@ -100,10 +100,10 @@ TEST_F(Directives, UnselectedTextIsBlankInEveryState) {
 
 TEST_F(Directives, NestedBlocksCombine) {
   const char* lines[][2] = {
-      {"", "#if AB"},  {"\t", "AB"},         {"\t", "#if XY"},     {"\t\t", "AB && XY"},
-      {"\t", "#else"}, {"\t\t", "AB && !XY"}, {"\t", "#end"},       {"\t", "AB"},
-      {"", "#else"},   {"\t", "!AB"},        {"\t", "#if XY"},     {"\t\t", "!AB && XY"},
-      {"\t", "#else"}, {"\t\t", "!AB && !XY"}, {"\t", "#end"},      {"\t", "!AB"},
+      {"", "#if AB"},  {"\t", "AB"},           {"\t", "#if XY"}, {"\t\t", "AB && XY"},
+      {"\t", "#else"}, {"\t\t", "AB && !XY"},  {"\t", "#end"},   {"\t", "AB"},
+      {"", "#else"},   {"\t", "!AB"},          {"\t", "#if XY"}, {"\t\t", "!AB && XY"},
+      {"\t", "#else"}, {"\t\t", "!AB && !XY"}, {"\t", "#end"},   {"\t", "!AB"},
       {"", "#end"},
   };
   struct Case {
@@ -117,7 +117,8 @@ TEST_F(Directives, NestedBlocksCombine) {
       {{"AB", "XY"}, {2, 4, 8}},
   };
   std::string input;
-  for (int i = 0; i < 17; ++i) input += std::string(lines[i][0]) + lines[i][1] + (i < 16 ? "\n" : "");
+  for (int i = 0; i < 17; ++i)
+    input += std::string(lines[i][0]) + lines[i][1] + (i < 16 ? "\n" : "");
   for (const Case& c : cases) {
     std::string expected;
     for (int i = 0; i < 17; ++i) {
@@ -133,7 +134,8 @@ TEST_F(Directives, ElseifSelectsTheFirstBranchThatHolds) {
   const std::string text = "#if A a #elseif B b #elseif C c #else d #end";
   auto kept = [&](const Defines& defines) {
     std::string out = run(text, defines), letters;
-    for (char ch : out) if (ch != ' ') letters += ch;
+    for (char ch : out)
+      if (ch != ' ') letters += ch;
     EXPECT_EQ(out.size(), text.size());
     return letters;
   };
@@ -157,9 +159,11 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
     const char* message;
   };
   const Case cases[] = {
-      {"1\n2\n3\n4\n5\n6234567890#error\n7\n8", {},
+      {"1\n2\n3\n4\n5\n6234567890#error\n7\n8",
+       {},
        "6: character 16 : Not implemented for current platform"},
-      {"#if A\n#if B\n#error\n#end\n#end", {"A", "B"},
+      {"#if A\n#if B\n#error\n#end\n#end",
+       {"A", "B"},
        "3: character 6 : Not implemented for current platform"},
       {"#els", {}, "1: character 4 : Invalid preprocessor directive '#els'"},
       {"#IF AB", {}, "1: character 3 : Invalid preprocessor directive '#IF'"},
@@ -176,7 +180,8 @@ TEST_F(Directives, ErrorsNameTheDirectiveAndItsPlace) {
       {"#if (hi", {}, "1: character 8 : Unexpected EOF inside 'Conditional Expression'"},
       {"#end", {}, "1: character 4 : '#end' without matching '#if'"},
       {"#else", {}, "1: character 5 : '#else' without matching '#if'"},
-      {"#if A\n#else\n#else\n#end", {},
+      {"#if A\n#else\n#else\n#end",
+       {},
        "3: character 5 : '#else' without matching '#if', directly inside an '#else'"},
       {"#if A\n", {}, "2: character 1 : Unterminated '#if'"},
   };
@@ -210,7 +215,7 @@ TEST_F(Directives, ErrorReportsItsMessage) {
   const Case cases[] = {
       {"#error \"hi\\n\\x41\\u{1F600}\"", "1: character 6 : hi\\nA\xF0\x9F\x98\x80"},  // one line
       {"#error \"a\\\n\"", "1: character 6 : Invalid escape sequence \\\\n"},
-      {"#error 'a${x}b'", "1: character 6 : a${x}b"},       // haxe: a${x}b
+      {"#error 'a${x}b'", "1: character 6 : a${x}b"},  // haxe: a${x}b
       {"#error\"x\"", "1: character 6 : x"},
       {"#error \"\"", "1: character 6 : "},
       {"x\n #error\r\n\t\"next line\"", "2: character 7 : next line"},
@@ -319,10 +324,12 @@ TEST_F(Directives, StringsAndCommentsInsideAConditionAreReadAsHaxeReadsThem) {
   };
   const Failure failures[] = {
       // haxe rejects a line comment inside a condition; its ')' does not end the condition.
-      {"#if (a // ) \"\n|| b) x #end", {"b"},
+      {"#if (a // ) \"\n|| b) x #end",
+       {"b"},
        "2: character 5 : Invalid conditional expression ' (a // ) \"\\n|| b)': "},
       {"#if (a/**/b) x #end", {}, "1: character 12 : Invalid conditional expression"},
-      {"#if (a /**// b) x #end", {"a"},  // the slash that closes a comment opens none
+      {"#if (a /**// b) x #end",
+       {"a"},  // the slash that closes a comment opens none
        "1: character 15 : Invalid conditional expression ' (a /**// b)': Unsupported operation"},
       {"#if (a == \"x) #end", {}, "1: character 19 : Unexpected EOF inside 'Double Quote'"},
       {"#if (a == 'x\\') #end", {}, "1: character 21 : Unexpected EOF inside 'Single Quote'"},
@@ -367,24 +374,28 @@ TEST_F(Directives, ABareConditionIsOneTokenAsHaxeReadsIt) {
   for (const Case& c : cases) EXPECT_EQ(run(c.text, c.defines), c.output) << c.text;
 
   const std::pair<const char*, const char*> failures[] = {
-      {"#if ~a x #end", "1: character 7 : Invalid conditional expression ' ~a': Invalid condition "
-                        "expression"},
-      {"#if ++a x #end", "1: character 8 : Invalid conditional expression ' ++a': Invalid "
-                         "condition expression"},
-      {"#if --1 x #end", "1: character 8 : Invalid conditional expression ' --1': Invalid "
-                         "condition expression"},
+      {"#if ~a x #end",
+       "1: character 7 : Invalid conditional expression ' ~a': Invalid condition "
+       "expression"},
+      {"#if ++a x #end",
+       "1: character 8 : Invalid conditional expression ' ++a': Invalid "
+       "condition expression"},
+      {"#if --1 x #end",
+       "1: character 8 : Invalid conditional expression ' --1': Invalid "
+       "condition expression"},
       {"#if $a x #end", "1: character 5 : Invalid conditional expression ' $': Unexpected '$'"},
       {"#if -1 x #end", "1: character 5 : Invalid conditional expression ' -': Unexpected '-'"},
-      {"#if \xC3\xA9 x #end", "1: character 5 : Invalid conditional expression ' \xC3': "
-                              "Unexpected '\xC3\xA9'"},
+      {"#if \xC3\xA9 x #end",
+       "1: character 5 : Invalid conditional expression ' \xC3': "
+       "Unexpected '\xC3\xA9'"},
       {"#if \xC3", "1: character 5 : Invalid conditional expression ' \xC3': Unexpected '\xC3'"},
   };
   for (auto [text, message] : failures) EXPECT_EQ(errorOf(text), message) << text;
 }
 
 TEST_F(Directives, MalformedConditionsAreErrorsWhereverTheyStand) {
-  EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end").rfind(
-                "2: character 9 : Invalid conditional expression ' (A B)': ", 0),
+  EXPECT_EQ(errorOf("#if X\n#if (A B) x\n#end\n#end")
+                .rfind("2: character 9 : Invalid conditional expression ' (A B)': ", 0),
             0u);
   std::string message = errorOf("#if (AB XY) x #end");
   EXPECT_EQ(message.rfind("1: character 11 : Invalid conditional expression ' (AB XY)': "

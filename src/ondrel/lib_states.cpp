@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ondrel/scan/charclass.h"
 #include "ondrel/lib.h"
+#include "ondrel/scan/charclass.h"
 #include "ondrel/scan/scan.h"
 #include "zorvik/format.h"
 
@@ -183,8 +183,7 @@ void Ondrel::handleHaxeSource(char c) {
     case '}':
       if (inCode) closeStringCode();
       break;
-    default:
-      break;
+    default: break;
   }
   putSource(c);
 }

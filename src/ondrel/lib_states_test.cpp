@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ondrel/lib.h"
 #include "ondrel/condition/test_grammar.h"
+#include "ondrel/lib.h"
 #include "ondrel/test_processor.h"
 
 namespace ondrel {
@@ -13,19 +13,19 @@ TEST(SourceScanner, ConstructsAreFollowedAndCopied) {
       "hey/*#error*/whoo",
       "hi\"#error\"!",
       "hey'#error'whoo",
-      "\"#error\\\"#error\"\nhi",   // an escaped quote keeps the string open
+      "\"#error\\\"#error\"\nhi",  // an escaped quote keeps the string open
       "'#error\\'#error'\nhi",
       "~/#error/",
-      "x = a ~ / b",                // "~ /" with a blank between is no literal
-      "/*/ #end */\n",              // the opening star does not close
+      "x = a ~ / b",    // "~ /" with a blank between is no literal
+      "/*/ #end */\n",  // the opening star does not close
       "/**/ //#line comment\n",
-      "// #x\r",                     // a line comment may end the input
+      "// #x\r",  // a line comment may end the input
       "~/a/ // #x\n",
-      "\"\\\\\" // #x\n",           // "\\" closes at its second quote
+      "\"\\\\\" // #x\n",  // "\\" closes at its second quote
       "'\\\\' // #x\n",
       "~/a\\\\/ // #x\n",
-      "~/a\\//x // #x\n",           // an escaped slash inside the literal
-      "\"a\\\nb\"",                 // a backslash escapes a newline too
+      "~/a\\//x // #x\n",  // an escaped slash inside the literal
+      "\"a\\\nb\"",        // a backslash escapes a newline too
       "/* a \" ' b */ \"/*\" '//' x",
   };
   for (const char* text : cases) {
@@ -63,13 +63,13 @@ TEST(SourceScanner, EndOfInputInsideAConstructNamesIt) {
 TEST(SourceScanner, EachByteBelongsToOneConstruct) {
   useTestGrammar();
   const char* texts[] = {
-      "8 /**//2",        // the closing slash opens no line comment
+      "8 /**//2",           // the closing slash opens no line comment
       "x = a /* c */* 2;",  // nor a block comment
-      "~/a//2",          // nor after a regular expression
+      "~/a//2",             // nor after a regular expression
       "~/a/*2",
-      "/*/ */",          // the opening star does not close
+      "/*/ */",  // the opening star does not close
       "/***/",
-      "// c\r",          // a carriage return ends a line comment
+      "// c\r",  // a carriage return ends a line comment
       "\"a\"//c\n",
       "/**/ ~/x/",
   };
@@ -115,8 +115,7 @@ TEST(SourceScanner, UnselectedTextKeepsOnlyHaxeWhitespace) {
   EXPECT_EQ(Ondrel::preprocessString("#if X\n\x0b\x0c\x1c\x1d\x1e\x1f\xa0 \t\r\n#end"),
             "     \n" + std::string(7, ' ') + " \t\r\n    ");
   EXPECT_EQ(Ondrel::preprocessString("#if X /*\x0c*/ '\x0b' #end"), std::string(20, ' '));
-  EXPECT_EQ(Ondrel::preprocessString("#if A /*\x0c*/\x0b #end", {"A"}),
-            "      /*\x0c*/\x0b     ");
+  EXPECT_EQ(Ondrel::preprocessString("#if A /*\x0c*/\x0b #end", {"A"}), "      /*\x0c*/\x0b     ");
 }
 
 // Code in a single-quoted string ("${...}") is read as haxe's lexer reads it: braces nest,
@@ -127,16 +126,12 @@ TEST(SourceScanner, CodeInsideSingleQuotedStrings) {
   useTestGrammar();
   const char* texts[] = {
       "'${'#end'}'",
-      "'${'}'}'",             // the quote inside the code opens a string of its own
-      "'${ { } }'",
-      "'${ /* } */ 1}'",
-      "'${ // }\n 1}'",
-      "'$${x}'",              // "$$" is a '$'
+      "'${'}'}'",  // the quote inside the code opens a string of its own
+      "'${ { } }'",      "'${ /* } */ 1}'", "'${ // }\n 1}'",
+      "'$${x}'",  // "$$" is a '$'
       "'$$${x}'",
-      "'${ \"{\" }\"}'",      // '"' is plain in code: its '{' counts
-      "'${ ~/}/ }'",
-      "'${ '${ 1 }' }'",
-      "'${x}' \"${\" '$' '$'",
+      "'${ \"{\" }\"}'",  // '"' is plain in code: its '{' counts
+      "'${ ~/}/ }'",     "'${ '${ 1 }' }'", "'${x}' \"${\" '$' '$'",
   };
   for (const char* text : texts) {
     std::string suffix = " #if A x #end";

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ondrel/condition/test_grammar.h"
+#include "ondrel/test_processor.h"
 #include "support/scratch_folder.h"
 #include "support/shape.h"
 #include "zorvik/error.h"
-#include "ondrel/condition/test_grammar.h"
-#include "ondrel/test_processor.h"
 
 namespace ondrel {
 
@@ -85,9 +85,9 @@ TEST(Ondrel, RunOverNamedFiles) {
 TEST(OutputShape, FirstMisplacedByte) {
   const size_t none = std::string_view::npos;
   EXPECT_EQ(firstMisplacedByte("a b\n", "  b\n"), none);
-  EXPECT_EQ(firstMisplacedByte("a b\n", "a x\n"), 2u);   // neither kept nor blanked
-  EXPECT_EQ(firstMisplacedByte("a\tb", "a  b"), 1u);     // whitespace must stay
-  EXPECT_EQ(firstMisplacedByte("abc", "ab"), 2u);         // shorter output
+  EXPECT_EQ(firstMisplacedByte("a b\n", "a x\n"), 2u);  // neither kept nor blanked
+  EXPECT_EQ(firstMisplacedByte("a\tb", "a  b"), 1u);    // whitespace must stay
+  EXPECT_EQ(firstMisplacedByte("abc", "ab"), 2u);       // shorter output
 }
 
 // Lines end at a line feed, a carriage return or the two together; a column counts the
@@ -100,7 +100,7 @@ TEST(PreprocessException, PositionsAsHaxeCountsThem) {
     uint64_t charIndex;
   };
   const Case cases[] = {
-      {"/*hello", 0, 7, 7},      // one past the last character
+      {"/*hello", 0, 7, 7},  // one past the last character
       {"ab#", 0, 3, 3},
       {"a\nbc\n\"x", 2, 2, 7},
       {"\n#", 1, 1, 2},
@@ -110,9 +110,9 @@ TEST(PreprocessException, PositionsAsHaxeCountsThem) {
       {"a\r\nbc\r\n  #x", 2, 3, 10},
       {"a\n\r\n\r#x", 3, 1, 6},
       {"//x\r\n/*", 1, 2, 7},
-      {"/*x\r", 1, 0, 4},           // one past a final carriage return: the next line
-      {"\x0c\x0b#x", 0, 3, 3},       // form feed and vertical tab end no line
-      {"\xEF\xBB\xBF  #x", 0, 4, 6},  // the byte order mark is one character, as for haxe
+      {"/*x\r", 1, 0, 4},               // one past a final carriage return: the next line
+      {"\x0c\x0b#x", 0, 3, 3},          // form feed and vertical tab end no line
+      {"\xEF\xBB\xBF  #x", 0, 4, 6},    // the byte order mark is one character, as for haxe
       {"/*\xff\xe2\x82*/#x", 0, 8, 8},  // each byte of a broken sequence counts once
   };
   for (const Case& c : cases) {

@@ -48,8 +48,7 @@ RememberedConditions::Answer RememberedConditions::truth(std::string_view text, 
   }
   ConditionWorkspace& workspace = conditionWorkspace();
   using Outcome = FastConditionPath::Outcome;
-  const Outcome outcome =
-      engine->fastPath->run(text, *table_, workspace.machine, workspace.states);
+  const Outcome outcome = engine->fastPath->run(text, *table_, workspace.machine, workspace.states);
   if (outcome == Outcome::True || outcome == Outcome::False) {
     truth = outcome == Outcome::True;
     texts_.remember(text, truth);

@@ -44,7 +44,8 @@ class RememberedConditions {
   /// lib_directives.cpp): its condition's value and where the condition ends in it, or
   /// Value::Unknown.
   ConditionCache::Known findLine(const ConditionCache::Key& line) const {
-    if (table_ == nullptr || !lines_.matches(conditionTablesTaken().load(std::memory_order_relaxed))) {
+    if (table_ == nullptr ||
+        !lines_.matches(conditionTablesTaken().load(std::memory_order_relaxed))) {
       return ConditionCache::Known{};
     }
     return lines_.find(line);
@@ -69,9 +70,9 @@ class RememberedConditions {
  private:
   void forget(uint64_t owner);
 
-  ConditionCache texts_;           // the values of the condition texts read so far
-  ConditionCache lines_;           // their lines' values, and where the condition ends in each
-  uint64_t warmedStretch_ = 0;     // one more than the stretch whose directive warmed lines_
+  ConditionCache texts_;                // the values of the condition texts read so far
+  ConditionCache lines_;                // their lines' values, and where the condition ends in each
+  uint64_t warmedStretch_ = 0;          // one more than the stretch whose directive warmed lines_
   const DefineTable* table_ = nullptr;  // the table the values were found with
 };
 

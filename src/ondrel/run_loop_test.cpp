@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <random>
 
-#include "ondrel/lib.h"
-#include "support/shape.h"
 #include "ondrel/condition/test_grammar.h"
+#include "ondrel/lib.h"
 #include "ondrel/test_processor.h"
+#include "support/shape.h"
 
 namespace ondrel {
 
@@ -47,8 +47,7 @@ Outcome runText(const std::string& text, const Defines& defines, bool plainRuns,
 
 // Through the streams, reading at most `chunk` bytes at a time; the output is what reached
 // the stream, also after an error.
-Outcome runStream(const std::string& text, const Defines& defines, bool plainRuns,
-                  size_t chunk) {
+Outcome runStream(const std::string& text, const Defines& defines, bool plainRuns, size_t chunk) {
   TextInputStream in(text, chunk);
   TextOutputStream out;
   Ondrel processor;
@@ -98,8 +97,15 @@ struct Context {
 };
 void PrintTo(const Context& c, std::ostream* out) { *out << c.open; }
 const Context kContexts[] = {
-    {"", ""},  {"// ", "\n"}, {"/* ", " */"}, {"'", "'"}, {"\"", "\""}, {"x = ~/", "/;"},
-    {"#if (A || ", ") x #end"}, {"#if (A == \"", "\") x #end"}, {"#if (A /* ", " */) x #end"},
+    {"", ""},
+    {"// ", "\n"},
+    {"/* ", " */"},
+    {"'", "'"},
+    {"\"", "\""},
+    {"x = ~/", "/;"},
+    {"#if (A || ", ") x #end"},
+    {"#if (A == \"", "\") x #end"},
+    {"#if (A /* ", " */) x #end"},
     {"x = '${ ", " }';"},
 };
 
@@ -107,8 +113,8 @@ const Context kContexts[] = {
 const char* const kWraps[][2] = {
     {"", ""}, {"#if A\n", "\n#end"}, {"#if B\n", "\n#end"}, {"#if A #if !A\n", "\n#end #end"}};
 
-const char kSpecials[] = {'/', '*', '\'', '"', '\\', '\n', '\r', '~', '#', ' ', 'e', '$', '{', '}',
-                          '\x0c', '\xc3'};
+const char kSpecials[] = {'/', '*', '\'', '"', '\\', '\n', '\r',   '~',
+                          '#', ' ', 'e',  '$', '{',  '}',  '\x0c', '\xc3'};
 
 }  // namespace
 
@@ -144,9 +150,9 @@ TEST_P(RunLoopInState, FastPathMatchesByteAtATimeAroundEveryBoundary) {
 }
 
 std::string contextName(const ::testing::TestParamInfo<Context>& info) {
-  const char* names[] = {"Source",      "LineComment",       "BlockComment", "SingleQuote",
-                         "DoubleQuote", "RegularExpression", "Condition",
-                         "ConditionString", "ConditionComment", "StringCode"};
+  const char* names[] = {"Source",           "LineComment",       "BlockComment", "SingleQuote",
+                         "DoubleQuote",      "RegularExpression", "Condition",    "ConditionString",
+                         "ConditionComment", "StringCode"};
   return names[info.index];
 }
 
@@ -155,11 +161,14 @@ INSTANTIATE_TEST_SUITE_P(States, RunLoopInState, ::testing::ValuesIn(kContexts),
 // Random texts of special bytes and short plain runs: a model of nothing, only agreement.
 TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
   std::mt19937 random(20261224);
-  const char* pieces[] = {"/", "*", "//", "/*", "*/", "'", "\"", "\\", "~/", "\n", "\r",
-                          "#if A ", "#if B ", "#else ", "#end ", "#if (A)", "#if !B\n",
-                          "#elseif A ", "abc", "  ", "\t", "x", "\xff", "#error ",
-                          "#if (A == ')' ", "/* ( */)", "\"(\")", "(", ")", "'${", "${",
-                          "$", "$$", "{", "}", "\r\n", "\xc3\xa9", "\x0c", "#!"};
+  const char* pieces[] = {"/",        "*",        "//",         "/*",      "*/",
+                          "'",        "\"",       "\\",         "~/",      "\n",
+                          "\r",       "#if A ",   "#if B ",     "#else ",  "#end ",
+                          "#if (A)",  "#if !B\n", "#elseif A ", "abc",     "  ",
+                          "\t",       "x",        "\xff",       "#error ", "#if (A == ')' ",
+                          "/* ( */)", "\"(\")",   "(",          ")",       "'${",
+                          "${",       "$",        "$$",         "{",       "}",
+                          "\r\n",     "\xc3\xa9", "\x0c",       "#!"};
   for (int round = 0; round < 8000; ++round) {
     std::string text;
     size_t count = std::uniform_int_distribution<size_t>(1, 60)(random);
@@ -176,11 +185,23 @@ TEST_F(RunLoop, FastPathMatchesByteAtATimeOnRandomTexts) {
 TEST_F(RunLoop, LongTextsAcrossBlocksAndStretches) {
   std::mt19937 random(20261226);
   const std::string filler(700, 'x');
-  const std::string pieces[] = {
-      "a = b;\n", "  ", "\t", "/* " + filler + " */", "// " + filler.substr(0, 90) + "\n",
-      "\"" + filler.substr(0, 200) + "\\\"\"", "'" + filler.substr(0, 70) + "$$'", "~/a" + filler.substr(0, 50) + "/",
-      "/* * / ** */", "//\n", "x / y", filler, "'${ f('a') }'", "\r\n", "\xc3\xa9",
-      "#if (A /* ) */ || B)\n", "#error \"" + filler.substr(0, 60) + "\"\n"};
+  const std::string pieces[] = {"a = b;\n",
+                                "  ",
+                                "\t",
+                                "/* " + filler + " */",
+                                "// " + filler.substr(0, 90) + "\n",
+                                "\"" + filler.substr(0, 200) + "\\\"\"",
+                                "'" + filler.substr(0, 70) + "$$'",
+                                "~/a" + filler.substr(0, 50) + "/",
+                                "/* * / ** */",
+                                "//\n",
+                                "x / y",
+                                filler,
+                                "'${ f('a') }'",
+                                "\r\n",
+                                "\xc3\xa9",
+                                "#if (A /* ) */ || B)\n",
+                                "#error \"" + filler.substr(0, 60) + "\"\n"};
   for (int round = 0; round < 3; ++round) {
     std::string text;
     std::vector<bool> open;  // the open blocks: selected or not
@@ -210,9 +231,12 @@ TEST_F(RunLoop, LongTextsAcrossBlocksAndStretches) {
 // may open, repeated past the end of the first stretch at every shift, so that each byte of
 // each pattern falls on the stretch's last byte and on the next one's first.
 TEST_F(RunLoop, ShortLinesAndCommentsAcrossTheStretchEnd) {
-  const std::string patterns[] = {
-      "//\n", "x;\n//\n{\n//\r\n//x\n", "a/b/c\n//\n~/r/\n/*c*/\n'q'\"d\"\n", "////\n/ /\n//\n/*/ */\n",
-      "//\n#if A\n//\n#end\n", "//\n/#if B\nx\n#end\n//x\n/*#if B*/\n"};
+  const std::string patterns[] = {"//\n",
+                                  "x;\n//\n{\n//\r\n//x\n",
+                                  "a/b/c\n//\n~/r/\n/*c*/\n'q'\"d\"\n",
+                                  "////\n/ /\n//\n/*/ */\n",
+                                  "//\n#if A\n//\n#end\n",
+                                  "//\n/#if B\nx\n#end\n//x\n/*#if B*/\n"};
   for (const std::string& pattern : patterns) {
     std::string cycle;
     while (cycle.size() < kStreamBufferSize + 64) cycle += pattern;  // a stretch is a read block
@@ -231,8 +255,8 @@ TEST_F(RunLoop, EveryByteValueInEveryState) {
   for (const auto& wrap : kWraps) {
     for (const Context& context : kContexts) {
       for (int byte = 0; byte < 256; ++byte) {
-        std::string text = std::string(wrap[0]) + context.open + "ab" +
-                           static_cast<char>(byte) + "cd" + context.close + wrap[1];
+        std::string text = std::string(wrap[0]) + context.open + "ab" + static_cast<char>(byte) +
+                           "cd" + context.close + wrap[1];
         expectSameEverywhere(text, {"A"});
       }
     }
@@ -260,32 +284,76 @@ TEST_F(RunLoop, PositionsAfterRunsLongerThanARead) {
 // cross the end of a stretch.
 TEST_F(RunLoop, DirectivesReadInPlaceMatchByteAtATime) {
   const char* const texts[] = {
-      "#if A x #end", "#if !A x #else y #end", "#if (A && !B) x #elseif B y #else z #end",
+      "#if A x #end",
+      "#if !A x #else y #end",
+      "#if (A && !B) x #elseif B y #else z #end",
       // An #elseif after a taken branch, one evaluated, one inside an unselected block.
-      "#if A x #elseif (v >= 4) y #end", "#if B x #elseif (v >= 4) y #end",
-      "#if B #if A x #elseif A y #end #end", "#if (A)\n#elseif (A)\n#end",
+      "#if A x #elseif (v >= 4) y #end",
+      "#if B x #elseif (v >= 4) y #end",
+      "#if B #if A x #elseif A y #end #end",
+      "#if (A)\n#elseif (A)\n#end",
       // Strings, escapes and what may open code or a comment.
-      "#if (s == \"js\") x #end", "#if (s == 'js') x #end", "#if (s == 'j$s') x #end",
-      "#if (s == '${s}') x #end", "#if (s == \"j\\\"s\") x #end", "#if (\"(\" == s) x #end",
-      "#if (A /* ) */) x #end", "#if (A // )\n) x #end", "#if /* c */ A x #end", "#if 'x' x #end",
-      "#if (A / 2) x #end", "#if ((A) || (B && (C))) x #end", "#if (A)(B) x #end",
+      "#if (s == \"js\") x #end",
+      "#if (s == 'js') x #end",
+      "#if (s == 'j$s') x #end",
+      "#if (s == '${s}') x #end",
+      "#if (s == \"j\\\"s\") x #end",
+      "#if (\"(\" == s) x #end",
+      "#if (A /* ) */) x #end",
+      "#if (A // )\n) x #end",
+      "#if /* c */ A x #end",
+      "#if 'x' x #end",
+      "#if (A / 2) x #end",
+      "#if ((A) || (B && (C))) x #end",
+      "#if (A)(B) x #end",
       "#if ((A && B) || (s == \"(\") || ((C)) || s == ')') x #end",
       "#if (((((((((((((((((A))))))))))))))))) && B) x #end #end",
       // Prefix operators and bare tokens with each ending.
-      "#if ++A x #end", "#if --A x #end", "#if +A x #end", "#if -A x #end", "#if !~A x #end",
-      "#if 1.5e3 x #end", "#if 0x1F x #end", "#if 010 x #end", "#if 1.b x #end", "#if 1...2 #end",
-      "#if .5 x #end", "#if A.b.c x #end", "#if A.1 x #end", "#if A#end", "#if A#else x#end",
-      "#if A\xc3\xa9 x #end", "#if \xc3\xa9 x #end", "#if\tA\r\nx\r\n#end",
+      "#if ++A x #end",
+      "#if --A x #end",
+      "#if +A x #end",
+      "#if -A x #end",
+      "#if !~A x #end",
+      "#if 1.5e3 x #end",
+      "#if 0x1F x #end",
+      "#if 010 x #end",
+      "#if 1.b x #end",
+      "#if 1...2 #end",
+      "#if .5 x #end",
+      "#if A.b.c x #end",
+      "#if A.1 x #end",
+      "#if A#end",
+      "#if A#else x#end",
+      "#if A\xc3\xa9 x #end",
+      "#if \xc3\xa9 x #end",
+      "#if\tA\r\nx\r\n#end",
       // Errors, and what ends the input too early.
-      "#if (A", "#if A", "#if", "#if ", "#end", "#else", "#elseif A", "#if A #else #else #end",
-      "#if A #else x #elseif B #end", "#ifA #end", "# if A #end", "#if (v > 'x') x #end",
-      "#if (1 +) x #end", "#if (A) x #end #end", "#if B #if (v > 'x') #end #end",
+      "#if (A",
+      "#if A",
+      "#if",
+      "#if ",
+      "#end",
+      "#else",
+      "#elseif A",
+      "#if A #else #else #end",
+      "#if A #else x #elseif B #end",
+      "#ifA #end",
+      "# if A #end",
+      "#if (v > 'x') x #end",
+      "#if (1 +) x #end",
+      "#if (A) x #end #end",
+      "#if B #if (v > 'x') #end #end",
       // Directives the handlers read.
-      "#line 5\n#x", "#if B #line 5 #end", "#error \"m\"", "#if B #error #end", "#!x\n#if A x #end",
+      "#line 5\n#x",
+      "#if B #line 5 #end",
+      "#error \"m\"",
+      "#if B #error #end",
+      "#!x\n#if A x #end",
       "x = '${ #if A 1 #else 2 #end }';",
       // The value remembered for a text, and errors after it in texts like it.
       "#if (v >= 4) a #end #if (v >= 4) b #end #if B #if (v >= 4) c #end #end",
-      "#if (v >= 4) a #end #if (v >= 'a') b #end", "#if (s > 1) #end",
+      "#if (v >= 4) a #end #if (v >= 'a') b #end",
+      "#if (s > 1) #end",
       "#if B #if (s > 1) #end #end #if (s > 1) #end",
   };
   const Defines defines = {"A", "v=4.205", "s=js"};
@@ -303,11 +371,26 @@ TEST_F(RunLoop, DirectivesReadInPlaceMatchByteAtATime) {
 // each line break.
 TEST_F(RunLoop, ConditionLinesMatchByteAtATime) {
   const std::string pad(80, 'x');
-  const std::string lines[] = {
-      " A", " (A && !B)", " (v >= 4) x;", " A // c", " (s == \"js\")", " (s == 'j$s')",
-      " !", " (A ||", " A.b", " 1.e", " 1.e+", " (A) /* ) */", "\tA\t", " 0x1F", " A#end",
-      " (v > 'x')", " (A", " ", std::string(" ") + std::string(54, 'A'),
-      std::string(" ") + std::string(55, 'A')};
+  const std::string lines[] = {" A",
+                               " (A && !B)",
+                               " (v >= 4) x;",
+                               " A // c",
+                               " (s == \"js\")",
+                               " (s == 'j$s')",
+                               " !",
+                               " (A ||",
+                               " A.b",
+                               " 1.e",
+                               " 1.e+",
+                               " (A) /* ) */",
+                               "\tA\t",
+                               " 0x1F",
+                               " A#end",
+                               " (v > 'x')",
+                               " (A",
+                               " ",
+                               std::string(" ") + std::string(54, 'A'),
+                               std::string(" ") + std::string(55, 'A')};
   const Defines defines = {"A", "v=4.205", "s=js"};
   for (const std::string& line : lines) {
     for (const char* lineBreak : {"\n", "\r\n", "\r"}) {

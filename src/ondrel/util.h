@@ -130,22 +130,22 @@ class ReadAdjacentBuffer final {
   void refill();  // see note [reader window]
   void updateRefillMark();
   void moveToNextWindow(size_t keepFrom);  // see note [window rotation]
-  void takeReadAhead(size_t keepFrom);      // see note [reading ahead]
+  void takeReadAhead(size_t keepFrom);     // see note [reading ahead]
   void offerReadAhead(size_t keepFrom, size_t read);
 
   InputStream* inStream_ = nullptr;
   WindowSource* windowSource_ = nullptr;  // the stream form's windows, if not window_
-  std::string window_;      // the buffer's own window (the text form's text)
-  char* data_ = nullptr;    // the bytes held: some look-behind, the current one, look-ahead
-  size_t capacity_ = 0;     // bytes at data_
-  size_t cur_ = 0;          // index of the current character in data_
-  size_t end_ = 0;          // number of valid bytes at data_
-  size_t maxNext_ = 0;      // look-ahead shown by next()
-  size_t maxPrev_ = 0;      // look-behind kept and shown by prev()
-  size_t refillMark_ = 0;   // refill once the next index reaches this
-  bool streamEnded_ = false;  // the stream has reported its end (always, in the text form)
+  std::string window_;                    // the buffer's own window (the text form's text)
+  char* data_ = nullptr;       // the bytes held: some look-behind, the current one, look-ahead
+  size_t capacity_ = 0;        // bytes at data_
+  size_t cur_ = 0;             // index of the current character in data_
+  size_t end_ = 0;             // number of valid bytes at data_
+  size_t maxNext_ = 0;         // look-ahead shown by next()
+  size_t maxPrev_ = 0;         // look-behind kept and shown by prev()
+  size_t refillMark_ = 0;      // refill once the next index reaches this
+  bool streamEnded_ = false;   // the stream has reported its end (always, in the text form)
   bool readingAhead_ = false;  // windowSource_ reads the stream (note [reading ahead])
-  bool ended_ = false;        // no current character remains
+  bool ended_ = false;         // no current character remains
 };
 
 }  // namespace ondrel

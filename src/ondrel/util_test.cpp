@@ -152,9 +152,9 @@ TEST(ReadAdjacentBuffer, StreamArgumentsAreChecked) {
     int32_t maxNext, maxPrev;
     const char* message;
   };
-  for (const Case& c : {Case{nullptr, 0, 0, "inStream is null"},
-                        Case{&in, 0, 1, "maxNext is not positive"},
-                        Case{&in, 1, -1, "maxPrev is not positive"}}) {
+  for (const Case& c :
+       {Case{nullptr, 0, 0, "inStream is null"}, Case{&in, 0, 1, "maxNext is not positive"},
+        Case{&in, 1, -1, "maxPrev is not positive"}}) {
     try {
       b.load(c.stream, c.maxNext, c.maxPrev);
       ADD_FAILURE() << c.message;

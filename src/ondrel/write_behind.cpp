@@ -22,8 +22,7 @@ namespace ondrel {
 // - Failure: the first write that fails stops all writing; the caller throws its exception
 //   at its next write or flush, so the run ends with the message a direct write gives.
 
-WriteBehind::WriteBehind(OutputStream& inner, Tuning tuning)
-    : inner_(inner), tuning_(tuning) {
+WriteBehind::WriteBehind(OutputStream& inner, Tuning tuning) : inner_(inner), tuning_(tuning) {
   if (tuning_.windows < 2) tuning_.windows = 2;
   windows_.resize(tuning_.windows);
   queue_.resize(tuning_.windows);  // no window holds more than one block waiting

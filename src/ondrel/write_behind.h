@@ -23,8 +23,8 @@ namespace ondrel {
 class WriteBehind final : public OutputStream, public WindowSource {
  public:
   struct Tuning {
-    size_t windows = 8;                         // windows in rotation, at least 2
-    size_t wakeEvery = 4;                       // blocks waiting before the writer is woken
+    size_t windows = 8;                          // windows in rotation, at least 2
+    size_t wakeEvery = 4;                        // blocks waiting before the writer is woken
     uint64_t syncBytes = 2 * kStreamBufferSize;  // written on the caller's thread first
     // The writer also reads the input ahead (note [reading ahead here]); only for an input
     // that is a regular file, and with windows enough for reads ahead of the run.
@@ -83,10 +83,10 @@ class WriteBehind final : public OutputStream, public WindowSource {
   size_t windowHolding(const char* src, size_t n) const;  // kNone when no window holds it
   bool startWriter();
   void runWriter();
-  void wakeWriter();                                // with mutex_ held
+  void wakeWriter();  // with mutex_ held
   void waitUntilWritten(std::unique_lock<std::mutex>& lock);
-  void throwFailure(std::unique_lock<std::mutex>& lock);  // when a write failed
-  bool mayReadAhead() const;                        // with mutex_ held
+  void throwFailure(std::unique_lock<std::mutex>& lock);               // when a write failed
+  bool mayReadAhead() const;                                           // with mutex_ held
   void readWindow(std::unique_lock<std::mutex>& lock, bool onWriter);  // when it may
 
   static constexpr size_t kNone = ~size_t{0};
@@ -94,32 +94,32 @@ class WriteBehind final : public OutputStream, public WindowSource {
   OutputStream& inner_;
   Tuning tuning_;
   std::vector<Window> windows_;
-  size_t windowSize_ = 0;      // the size every window is made with
-  size_t nextWindow_ = 0;      // the window handed out next
-  uint64_t syncWritten_ = 0;   // bytes written on the caller's thread before the writer started
-  bool started_ = false;       // the writer thread runs (changed by the caller's thread only)
+  size_t windowSize_ = 0;     // the size every window is made with
+  size_t nextWindow_ = 0;     // the window handed out next
+  uint64_t syncWritten_ = 0;  // bytes written on the caller's thread before the writer started
+  bool started_ = false;      // the writer thread runs (changed by the caller's thread only)
 
-  std::mutex mutex_;           // guards everything below
+  std::mutex mutex_;                       // guards everything below
   std::condition_variable blocksWaiting_;  // the writer waits here for blocks
   std::condition_variable blockWritten_;   // the caller waits here for a window or the end
-  std::vector<Block> queue_;   // a ring of blocks to write, the first at head_
+  std::vector<Block> queue_;               // a ring of blocks to write, the first at head_
   size_t head_ = 0;
-  size_t queued_ = 0;          // blocks in queue_, the one being written included
-  bool writerIdle_ = false;    // the writer sleeps on blocksWaiting_
+  size_t queued_ = 0;           // blocks in queue_, the one being written included
+  bool writerIdle_ = false;     // the writer sleeps on blocksWaiting_
   bool callerWaiting_ = false;  // the caller sleeps on blockWritten_
-  bool stopping_ = false;      // the writer ends once the queue is empty
+  bool stopping_ = false;       // the writer ends once the queue is empty
   std::exception_ptr failure_;  // what a write threw; nothing is written after it
-  size_t handedOut_ = 0;       // windows handed out so far (before the writer starts, unguarded)
+  size_t handedOut_ = 0;        // windows handed out so far (before the writer starts, unguarded)
   // Reading ahead: the window numbered `readNext_` (counted as handedOut_ counts) is read
   // next, at `readOffset_`, by whichever thread finds it waiting first.
   InputStream* readStream_ = nullptr;  // null: not reading ahead
   size_t readOffset_ = 0;
   size_t readBlock_ = 0;
   size_t readNext_ = 0;
-  bool readBusy_ = false;      // a thread is reading window readNext_ - 1
-  bool readEnded_ = false;     // the stream ended or failed: nothing more to read
-  size_t readBehind_ = 0;      // windows read on the writer thread
-  WindowRead lastRead_;        // the read of the window handed out last
+  bool readBusy_ = false;   // a thread is reading window readNext_ - 1
+  bool readEnded_ = false;  // the stream ended or failed: nothing more to read
+  size_t readBehind_ = 0;   // windows read on the writer thread
+  WindowRead lastRead_;     // the read of the window handed out last
   std::thread writer_;
 };
 

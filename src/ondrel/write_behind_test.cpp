@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "ondrel/lib.h"
 #include "ondrel/condition/test_grammar.h"
+#include "ondrel/lib.h"
 #include "ondrel/platform/test_streams.h"
 #include "zorvik/error.h"
 
@@ -22,7 +22,8 @@ class DawdlingOutput final : public OutputStream {
  public:
   explicit DawdlingOutput(size_t failAt = ~size_t{0}) : failAt_(failAt) {}
   void write(const char* src, size_t n) override {
-    if (writes++ == failAt_) throw zorvik::IoError("Cannot write to 'out': No space left on device");
+    if (writes++ == failAt_)
+      throw zorvik::IoError("Cannot write to 'out': No space left on device");
     if (writes % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     text.append(src, n);
     threads.push_back(std::this_thread::get_id());
@@ -53,9 +54,8 @@ std::string writeBlocks(WriteBehind& out, size_t blocks) {
 }
 
 using Tuning = WriteBehind::Tuning;
-const Tuning kTunings[] = {{2, 1, 0},          {3, 2, 0},          {8, 4, kBlock * 2},
-                           {4, 1, 0, true},    {12, 4, 0, true},   {12, 4, kBlock * 2, true}};
-
+const Tuning kTunings[] = {{2, 1, 0},       {3, 2, 0},        {8, 4, kBlock * 2},
+                           {4, 1, 0, true}, {12, 4, 0, true}, {12, 4, kBlock * 2, true}};
 
 struct Outcome {
   std::string output;
@@ -105,8 +105,12 @@ class WriteBehindRun : public ::testing::Test {
 // with errors in the middle and at the end: the same output, the same error.
 TEST_F(WriteBehindRun, MatchesByteAtATimeOverManyBlocks) {
   std::mt19937 random(20261226);
-  const char* pieces[] = {"/* c */", "// l\n", "'s'", "\"d\"", "abc ", "\n", "x = ~/r/;",
-                          "#if (A || B) y #end ", "#if A\n", "#if B\nq\n#else\n", "#end\n"};
+  const char* pieces[] = {"/* c */",   "// l\n",
+                          "'s'",       "\"d\"",
+                          "abc ",      "\n",
+                          "x = ~/r/;", "#if (A || B) y #end ",
+                          "#if A\n",   "#if B\nq\n#else\n",
+                          "#end\n"};
   for (int round = 0; round < 6; ++round) {
     std::string text;
     int open = 0;  // #if not yet ended: an #else or #end comes only where one is open
@@ -118,7 +122,7 @@ TEST_F(WriteBehindRun, MatchesByteAtATimeOverManyBlocks) {
       text += pieces[piece];
     }
     for (; open > 0; --open) text += "#end\n";
-    if (round == 4) text += "#if A\n";  // open at the end
+    if (round == 4) text += "#if A\n";                        // open at the end
     if (round == 5) text.insert(kBlock * 5 + 3, "\n#end\n");  // an #end without its #if
     Outcome slow = runThrough(text, nullptr, 1 << 20);
     for (const Tuning& tuning : kTunings) {

@@ -233,7 +233,8 @@ class ArrivingRows {
   // A new row for entry `index`, which no record has filled yet.
   Row& add(const GoldEntryType& type, int32_t index) {
     // Compared unsigned, so a negative index fails the same check.
-    if (static_cast<uint32_t>(index) >= seen_.size()) loaderror::badIndex(type, index, seen_.size());
+    if (static_cast<uint32_t>(index) >= seen_.size())
+      loaderror::badIndex(type, index, seen_.size());
     auto at = static_cast<size_t>(index);
     if (seen_[at]) loaderror::badEntry(type, at, "a second record gives it");
     seen_[at] = 1;
@@ -245,9 +246,10 @@ class ArrivingRows {
   void checkComplete(const GoldEntryType& type) const {
     for (size_t i = 0; i < seen_.size(); ++i) {
       if (!seen_[i]) {
-        loaderror::badEntry(type, i,
-                            zorvik::format("no record gives it (the TableCounts entry announces {})",
-                                           seen_.size()));
+        loaderror::badEntry(
+            type, i,
+            zorvik::format("no record gives it (the TableCounts entry announces {})",
+                           seen_.size()));
       }
     }
   }

@@ -276,7 +276,7 @@ TEST(GoldFile, RecordShapesFollowTheirFieldCounts) {
       if (r.type == type && r.fields[0].number == index) r.fields = fields;
   };
   replace('D', 1, {I(1), B(1), I(3), E(), I(0), I(1), E(), I(9)});        // one edge, a field left
-  replace('D', 2, {I(2), B(1), I(2), E(), I(0), I(1)});                    // no whole edge
+  replace('D', 2, {I(2), B(1), I(2), E(), I(0), I(1)});                   // no whole edge
   replace('L', 1, {I(1), E(), I(0), I(2), I(0), E(), I(5), I(6), I(7)});  // one action, 3 left
   replace('S', 2, {I(2), S(u"Blank"), I(2), E(), b(7), B(1), S(u"ignored")});  // extra fields
   CgtWriter w;

@@ -23,8 +23,7 @@ std::vector<int32_t> tabulateDfa(const std::vector<GoldDFAState>& dfa,
     bool decided[256] = {};
     for (const GoldDFAStateEdge& edge : dfa[state].edges) {
       bool valid = edge.charSetIndex >= 0 && size_t(edge.charSetIndex) < sets.size() &&
-                   edge.targetDFAStateIndex >= 0 &&
-                   size_t(edge.targetDFAStateIndex) < dfa.size();
+                   edge.targetDFAStateIndex >= 0 && size_t(edge.targetDFAStateIndex) < dfa.size();
       if (!valid) {
         // The scan fails here for every byte that no earlier edge took.
         for (int c = 0; c < 256; ++c)

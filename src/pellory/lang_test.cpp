@@ -125,8 +125,8 @@ TEST(GoldLanguage, CompiledTablesConditionGrammar) {
   EXPECT_EQ(lang.errorSymbolIndex, 1);
   EXPECT_EQ(lang.symbolTable.at(lang.startSymbolIndex).type, GoldSymbolType::NonTerminal);
   std::vector<std::string> symbols = symbolsOf(lang);
-  for (const char* needed : {"Terminal.Ident", "Terminal.&&", "Terminal.||", "Terminal.!",
-                             "Terminal.(", "Terminal.)"}) {
+  for (const char* needed :
+       {"Terminal.Ident", "Terminal.&&", "Terminal.||", "Terminal.!", "Terminal.(", "Terminal.)"}) {
     EXPECT_NE(std::find(symbols.begin(), symbols.end(), needed), symbols.end()) << needed;
   }
 }
@@ -134,8 +134,8 @@ TEST(GoldLanguage, CompiledTablesConditionGrammar) {
 TEST(GoldLanguage, CompiledTablesCommentSymbolsAndEmptyRules) {
   auto comments = testing::compileLanguage(testing::kCommentGrammar);
   std::vector<std::string> symbols = symbolsOf(*comments);
-  for (const char* kind : {"CommentStart.Comment Start", "CommentEnd.Comment End",
-                           "CommentLine.Comment Line"}) {
+  for (const char* kind :
+       {"CommentStart.Comment Start", "CommentEnd.Comment End", "CommentLine.Comment Line"}) {
     EXPECT_NE(std::find(symbols.begin(), symbols.end(), kind), symbols.end()) << kind;
   }
 

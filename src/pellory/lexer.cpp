@@ -28,8 +28,8 @@ const std::string& commentModeDebugInfo(GoldCommentType mode) {
 [[noreturn]] void throwNotAdjacent(int32_t firstStart, int32_t firstEnd, int32_t secondStart,
                                    int32_t secondEnd) {
   throw zorvik::Error(zorvik::format(
-      "Internal Error: error tokens to merge are not adjacent: {} to {} and {} to {}",
-      firstStart, firstEnd, secondStart, secondEnd));
+      "Internal Error: error tokens to merge are not adjacent: {} to {} and {} to {}", firstStart,
+      firstEnd, secondStart, secondEnd));
 }
 
 bool isPrintable(unsigned char c) {
@@ -38,10 +38,8 @@ bool isPrintable(unsigned char c) {
     case zorvik::GeneralCategory::Cf:
     case zorvik::GeneralCategory::Cs:
     case zorvik::GeneralCategory::Co:
-    case zorvik::GeneralCategory::Cn:
-      return false;
-    default:
-      return true;
+    case zorvik::GeneralCategory::Cn: return false;
+    default: return true;
   }
 }
 
@@ -209,7 +207,8 @@ class GoldLexer::Run {
 // one ended, so a byte that stopped an accepted token is read again.
 void GoldLexer::Run::scan() {
   const int32_t initial = lang_.initialDFAState;
-  (void)lang_.dfaTable.at(static_cast<size_t>(initial));  // checked once; targets are checked as taken
+  (void)lang_.dfaTable.at(
+      static_cast<size_t>(initial));  // checked once; targets are checked as taken
 
   size_t pos = 0;
   size_t tokenStart = 0;  // the token in progress is src_[tokenStart, pos)
@@ -258,8 +257,7 @@ void GoldLexer::Run::scan() {
     }
     if (accepts) {
       int32_t symbolIndex = lang_.dfaTable[static_cast<size_t>(state)].acceptSymbolIndex;
-      makeToken(tokenStart, pos, lang_.symbolTable.at(static_cast<size_t>(symbolIndex)),
-                tokenMode);
+      makeToken(tokenStart, pos, lang_.symbolTable.at(static_cast<size_t>(symbolIndex)), tokenMode);
     } else {
       if (!atEnd) ++pos;
       if (pos > tokenStart) makeToken(tokenStart, pos, errorSymbol_, tokenMode);
@@ -331,9 +329,8 @@ void GoldLexer::Run::makeToken(size_t start, size_t end, const GoldSymbol& symbo
     closeOpenError();
     if (start != end || symbol.type == GoldSymbolType::Eof) {
       appendToken(std::make_shared<TokGold>(symbol, std::string(text), filename_, lineOf(start),
-                                            static_cast<int32_t>(start),
-                                            static_cast<int32_t>(end), startMode,
-                                            commentModeDebugInfo(startMode)));
+                                            static_cast<int32_t>(start), static_cast<int32_t>(end),
+                                            startMode, commentModeDebugInfo(startMode)));
     }
   }
 
@@ -408,8 +405,7 @@ int32_t GoldLexer::errorCount() {
   if (!errorCountKnown_) {
     errorCount_ = 0;
     for (const TokGoldPtr& token : tokens_) {
-      if (token->type() == GoldSymbolType::Error &&
-          token->commentMode() == GoldCommentType::None) {
+      if (token->type() == GoldSymbolType::Error && token->commentMode() == GoldCommentType::None) {
         ++errorCount_;
       }
     }
@@ -422,8 +418,7 @@ std::string GoldLexer::errorMessage() {
   if (!errorMessageKnown_) {
     std::string message;
     for (const TokGoldPtr& token : tokens_) {
-      if (token->type() != GoldSymbolType::Error ||
-          token->commentMode() != GoldCommentType::None) {
+      if (token->type() != GoldSymbolType::Error || token->commentMode() != GoldCommentType::None) {
         continue;
       }
       uint32_t lineStart = lineStartIndexes_.at(static_cast<size_t>(token->line() - 1));

@@ -47,8 +47,9 @@ TEST(GoldLexer, SplitsTextIntoTokensWithLongestMatch) {
   const LexCase cases[] = {
       {"", "EOF''0-0"},
       {" AB ", "Whitespace' '0-1 Ident'AB'1-3 Whitespace' '3-4 EOF''4-4"},
-      {"A&&B||!(C)", "Ident'A'0-1 &&'&&'1-3 Ident'B'3-4 ||'||'4-6 !'!'6-7 ('('7-8 Ident'C'8-9 "
-                     ")')'9-10 EOF''10-10"},
+      {"A&&B||!(C)",
+       "Ident'A'0-1 &&'&&'1-3 Ident'B'3-4 ||'||'4-6 !'!'6-7 ('('7-8 Ident'C'8-9 "
+       ")')'9-10 EOF''10-10"},
       {" \t\r\n x", "Whitespace' \t\r\n '0-5 Ident'x'5-6 EOF''6-6"},
       // The byte that stops a partial token is taken into the error token.
       {"A & B", "Ident'A'0-1 Whitespace' '1-2 Error'& '2-4 Ident'B'4-5 EOF''5-5"},
@@ -89,8 +90,7 @@ TEST(GoldLexer, CountsAndDescribesErrorsOutsideComments) {
   // Control and format characters (here 1 and the soft hyphen 173) leave the message.
   lexer.lex("ab\n  $\x01\xad\xe9 x\r\n|", logicLanguage(), "f.hx");
   EXPECT_EQ(lexer.errorCount(), 2);
-  EXPECT_EQ(lexer.errorMessage(),
-            "f.hx(2:3): Syntax Error: '$\xe9'f.hx(3:1): Syntax Error: '|'");
+  EXPECT_EQ(lexer.errorMessage(), "f.hx(2:3): Syntax Error: '$\xe9'f.hx(3:1): Syntax Error: '|'");
 
   // A second run describes only its own text.
   lexer.lex("A", logicLanguage(), "");
@@ -119,11 +119,10 @@ TEST(GoldLexer, KeepsLineStartsAndCountsLines) {
   };
   const LineCase cases[] = {
       {"A\r\nB", {0, 3}, "1122"},  // CR LF is one line break, read in one token
-      {"A\rB", {0, 2}, "1122"},     // a lone CR is a line break...
-      {"A\r", {0}, "111"},          // ...but not as the last byte
-      {"A\n", {0}, "112"},          // end of input after a final line break: the next line
-      {"\n\nA", {0, 1, 2}, "133"},
-      {"A\n\rB", {0, 2, 3}, "1133"},
+      {"A\rB", {0, 2}, "1122"},    // a lone CR is a line break...
+      {"A\r", {0}, "111"},         // ...but not as the last byte
+      {"A\n", {0}, "112"},         // end of input after a final line break: the next line
+      {"\n\nA", {0, 1, 2}, "133"}, {"A\n\rB", {0, 2, 3}, "1133"},
   };
   for (const LineCase& c : cases) {
     GoldLexer lexer;
@@ -323,7 +322,8 @@ void expectCompactDfaAgrees(const GoldLanguage& lang) {
 }
 
 TEST(GoldLexer, CompactDfaAgreesWithTheEdges) {
-  for (const GoldLanguage* lang : {&logicLanguage(), &commentLanguage(), &testing::exprLanguage()}) {
+  for (const GoldLanguage* lang :
+       {&logicLanguage(), &commentLanguage(), &testing::exprLanguage()}) {
     expectCompactDfaAgrees(*lang);
   }
 }
@@ -426,8 +426,8 @@ std::vector<OracleToken> naiveTokens(const GoldLanguage& lang, const std::string
     if (symbol == lang.errorSymbolIndex && !out.empty() && out.back().symbol == symbol) {
       out.back().end = static_cast<int32_t>(end);
     } else {
-      out.push_back({symbol, static_cast<int32_t>(start), static_cast<int32_t>(end),
-                     lineAt(start)});
+      out.push_back(
+          {symbol, static_cast<int32_t>(start), static_cast<int32_t>(end), lineAt(start)});
     }
     start = end;
   }

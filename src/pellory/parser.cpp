@@ -61,9 +61,9 @@ namespace fail {
 }
 
 [[noreturn]] void unknownAction(GoldLALRAction::Type type, int32_t state) {
-  throw zorvik::Error(zorvik::format(
-      "Internal Error: Unknown action type (#{}) found when parsing. LALR state #{}",
-      static_cast<int32_t>(type), state));
+  throw zorvik::Error(
+      zorvik::format("Internal Error: Unknown action type (#{}) found when parsing. LALR state #{}",
+                     static_cast<int32_t>(type), state));
 }
 
 [[noreturn]] void stacksOutOfSync(size_t tokens, size_t states) {
@@ -166,20 +166,15 @@ void GoldParser::Run::traceAction(const TokGold& token, const GoldLALRAction& ac
   if (!parser_.tracing_) return;
   std::string what;
   switch (action.type) {
-    case GoldLALRAction::Type::Shift:
-      what = zorvik::format("shift {}", action.target);
-      break;
+    case GoldLALRAction::Type::Shift: what = zorvik::format("shift {}", action.target); break;
     case GoldLALRAction::Type::Reduce:
       what = zorvik::format("reduce rule {}", action.target);
       break;
-    case GoldLALRAction::Type::Accept:
-      what = "accept";
-      break;
-    default:
-      return;  // the errors tell about the rest
+    case GoldLALRAction::Type::Accept: what = "accept"; break;
+    default: return;  // the errors tell about the rest
   }
-  parser_.trace_ += zorvik::format("state {}, token {}, {}\n", state_,
-                                   utf16ToUtf8(token.name()), what);
+  parser_.trace_ +=
+      zorvik::format("state {}, token {}, {}\n", state_, utf16ToUtf8(token.name()), what);
 }
 
 void GoldParser::Run::parseToAccept() {
@@ -206,14 +201,12 @@ void GoldParser::Run::parseToAccept() {
         if (++reductions > bound) fail::endlessReductions(reductions, state_);
         reduce(action->target);
         break;
-      case GoldLALRAction::Type::Goto:
-        fail::unexpectedGoto();
+      case GoldLALRAction::Type::Goto: fail::unexpectedGoto();
       case GoldLALRAction::Type::Accept:
         traceAction(*token, *action);
         if (tokenIndex_ + 1 < tokens_.size()) fail::extraTokens(tokenIndex_, tokens_.size());
         return;
-      default:
-        fail::unknownAction(action->type, state_);
+      default: fail::unknownAction(action->type, state_);
     }
     if (tokenStack.size() != stateStack.size()) {
       fail::stacksOutOfSync(tokenStack.size(), stateStack.size());
@@ -267,7 +260,8 @@ const std::vector<TokGoldPtr>& GoldParser::parse(const std::vector<TokGoldPtr>& 
                                                  const std::string& /*filename*/,
                                                  GoldLexer* lexer) {
   if (&tokens == &tokenStack) {  // the reset below would empty the list being parsed
-    std::vector<TokGoldPtr> copy = tokens;  // NOLINT(performance-unnecessary-copy-initialization): the original is emptied
+    std::vector<TokGoldPtr> copy =
+        tokens;  // NOLINT(performance-unnecessary-copy-initialization): the original is emptied
     return parse(copy, lang, std::string(), lexer);
   }
   ruleHistory.clear();

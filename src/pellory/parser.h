@@ -39,11 +39,11 @@ class GoldParser {
   /// The trace of the latest run (empty unless tracing).
   const std::string& trace() const { return trace_; }
 
-  std::vector<int32_t> ruleHistory;  // ruleTable index of every rule reduced, in order
+  std::vector<int32_t> ruleHistory;    // ruleTable index of every rule reduced, in order
   std::vector<TokGoldPtr> tokenStack;  // shifted tokens and the nodes of reductions
-  std::vector<int32_t> stateStack;   // per tokenStack entry, the state before it was pushed
-  TokGoldPtr parseTree;              // the root after a successful run; null otherwise
-  GoldLexer* lexer = nullptr;        // the tokeniser the caller named; not used here
+  std::vector<int32_t> stateStack;     // per tokenStack entry, the state before it was pushed
+  TokGoldPtr parseTree;                // the root after a successful run; null otherwise
+  GoldLexer* lexer = nullptr;          // the tokeniser the caller named; not used here
   const GoldLanguage* lang = nullptr;  // the grammar of the latest run; the caller keeps it alive
 
  private:

@@ -190,8 +190,8 @@ std::vector<TokGoldPtr> handTokens(size_t eofTokens = 1,
   std::vector<TokGoldPtr> tokens{std::make_shared<TokGold>(
       GoldSymbol{u"a", GoldSymbolType::Terminal, 2}, "a", "", 1, 0, 1, mode, "")};
   for (size_t i = 0; i < eofTokens; ++i) {
-    tokens.push_back(std::make_shared<TokGold>(GoldSymbol{u"EOF", GoldSymbolType::Eof, 0}, "",
-                                               "", 1, 1, 1, GoldCommentType::None, ""));
+    tokens.push_back(std::make_shared<TokGold>(GoldSymbol{u"EOF", GoldSymbolType::Eof, 0}, "", "",
+                                               1, 1, 1, GoldCommentType::None, ""));
   }
   return tokens;
 }

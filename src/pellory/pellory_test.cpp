@@ -72,7 +72,8 @@ TEST_F(PelloryTest, MissingLanguageIsALoadErrorCausedByTheOpenFailure) {
   } catch (...) {
     EXPECT_EQ(zorvik::describeError(std::current_exception()),
               "Error: Problem loading GOLD .cgt file\n\nIOError: Cannot open file "
-              "'/nonexistent-ondrel-dir/lang" + kSep + "expr.cgt': No such file or directory\n");
+              "'/nonexistent-ondrel-dir/lang" +
+                  kSep + "expr.cgt': No such file or directory\n");
   }
 }
 

@@ -11,8 +11,7 @@ namespace pellory {
 namespace {
 
 [[noreturn]] void throwUnknownSymbolType(GoldSymbolType type) {
-  throw zorvik::Error(
-      zorvik::format("Unknown GoldSymbolType: #{}", static_cast<int32_t>(type)));
+  throw zorvik::Error(zorvik::format("Unknown GoldSymbolType: #{}", static_cast<int32_t>(type)));
 }
 
 std::string treeNodeLabel(size_t index, const TokGold& node) {
@@ -81,18 +80,14 @@ std::string TokGold::toString() const {
           pending.push_back(it->get());
         }
         break;
-      case GoldSymbolType::Terminal:
-        out += node->content_;
-        break;
+      case GoldSymbolType::Terminal: out += node->content_; break;
       case GoldSymbolType::Whitespace:
       case GoldSymbolType::Eof:
       case GoldSymbolType::CommentStart:
       case GoldSymbolType::CommentEnd:
       case GoldSymbolType::CommentLine:
-      case GoldSymbolType::Error:
-        break;
-      default:
-        throwUnknownSymbolType(node->type_);
+      case GoldSymbolType::Error: break;
+      default: throwUnknownSymbolType(node->type_);
     }
   }
   return out;
@@ -115,8 +110,8 @@ std::string TokGold::rawText() const {
 
 std::vector<TokGoldPtr> TokGold::childRange(size_t from, size_t to) const {
   if (to > children_.size() || from > to) {
-    throw std::out_of_range(zorvik::format("childRange({}, {}) of a node with {} children",
-                                           from, to, children_.size()));
+    throw std::out_of_range(zorvik::format("childRange({}, {}) of a node with {} children", from,
+                                           to, children_.size()));
   }
   return std::vector<TokGoldPtr>(children_.begin() + static_cast<std::ptrdiff_t>(from),
                                  children_.begin() + static_cast<std::ptrdiff_t>(to));

@@ -138,19 +138,19 @@ class TokGold {
   // firstToken() and lastToken(), walking one path down without recursion.
   const TokGold& edgeToken(bool first) const;
 
-  GoldSymbol symbol_;                // a copy of the grammar symbol: name, kind, index
-  std::string content_;              // a token's text as in the source; empty otherwise
-  std::string debugInfo_;            // free text from the maker
+  GoldSymbol symbol_;      // a copy of the grammar symbol: name, kind, index
+  std::string content_;    // a token's text as in the source; empty otherwise
+  std::string debugInfo_;  // free text from the maker
   GoldCommentType commentMode_ = GoldCommentType::None;  // tokeniser's mode for the token
-  GoldSymbolType type_;              // symbol_.type
+  GoldSymbolType type_;                                  // symbol_.type
   std::vector<TokGoldPtr> children_;  // a nonterminal's children; empty for a token
 
   // Cached properties with their flags. The node pointers are non-owning: they point into
   // the node's own subtree (or at the node itself), which lives as long as the node.
-  mutable int32_t line_ = 0;                   // given for a token
-  mutable std::string file_;                   // given for a token
-  mutable int32_t srcIndexStart_ = 0;          // given for a token
-  mutable int32_t srcIndexEnd_ = 0;            // given for a token
+  mutable int32_t line_ = 0;           // given for a token
+  mutable std::string file_;           // given for a token
+  mutable int32_t srcIndexStart_ = 0;  // given for a token
+  mutable int32_t srcIndexEnd_ = 0;    // given for a token
   mutable const TokGold* firstToken_ = nullptr;
   mutable const TokGold* lastToken_ = nullptr;
   mutable std::unique_ptr<std::u16string> fullName_;  // rarely asked for: kept out of line

@@ -17,11 +17,11 @@ const GoldSymbol kError{u"Error", GoldSymbolType::Error, 1};
 const GoldSymbol kEof{u"EOF", GoldSymbolType::Eof, 0};
 const GoldSymbol kOrExpr{u"OrExpr", GoldSymbolType::NonTerminal, 9};
 
-TokGoldPtr token(const GoldSymbol& symbol, const std::string& text, int32_t start,
-                 int32_t line = 1, const std::string& file = "cond") {
+TokGoldPtr token(const GoldSymbol& symbol, const std::string& text, int32_t start, int32_t line = 1,
+                 const std::string& file = "cond") {
   return std::make_shared<TokGold>(symbol, text, file, line, start,
-                                   start + static_cast<int32_t>(text.size()),
-                                   GoldCommentType::None, "commentMode: 0");
+                                   start + static_cast<int32_t>(text.size()), GoldCommentType::None,
+                                   "commentMode: 0");
 }
 
 TokGoldPtr node(std::vector<TokGoldPtr> children) {
@@ -39,8 +39,7 @@ std::string messageOf(T&& action) {
 }
 
 TEST(TokGold, ConstructorsRefuseTheOtherKind) {
-  EXPECT_EQ(messageOf([] { token(kOrExpr, "x", 0); }),
-            "Called wrong constructor for NonTerminal");
+  EXPECT_EQ(messageOf([] { token(kOrExpr, "x", 0); }), "Called wrong constructor for NonTerminal");
   EXPECT_EQ(messageOf([] { TokGold(kIdent, {}); }),
             "Called wrong constructor for token that isn't a NonTerminal");
   EXPECT_EQ(messageOf([] { TokGold(kOrExpr, {nullptr}); }),
@@ -48,8 +47,8 @@ TEST(TokGold, ConstructorsRefuseTheOtherKind) {
 }
 
 TEST(TokGold, TokenHoldsWhatItWasGiven) {
-  TokGoldPtr t = std::make_shared<TokGold>(kIdent, "AB", "f.hx", 3, 10, 12,
-                                           GoldCommentType::Line, "commentMode: 1");
+  TokGoldPtr t = std::make_shared<TokGold>(kIdent, "AB", "f.hx", 3, 10, 12, GoldCommentType::Line,
+                                           "commentMode: 1");
   EXPECT_EQ(t->type(), GoldSymbolType::Terminal);
   EXPECT_EQ(t->name(), u"Ident");
   EXPECT_EQ(t->id(), 4);
@@ -69,8 +68,7 @@ TEST(TokGold, TokenHoldsWhatItWasGiven) {
 TEST(TokGold, NonterminalDerivesPositionsAndTextsFromItsTokens) {
   TokGoldPtr ab = token(kIdent, "AB", 0);
   TokGoldPtr xy = token(kIdent, "XY", 6);
-  TokGoldPtr n = node({ab, token(kBlank, " ", 2), token(kAnd, "&&", 3), token(kError, "$", 5),
-                       xy});
+  TokGoldPtr n = node({ab, token(kBlank, " ", 2), token(kAnd, "&&", 3), token(kError, "$", 5), xy});
   EXPECT_EQ(n->srcIndexStart(), 0);
   EXPECT_EQ(n->srcIndexEnd(), 8);
   EXPECT_EQ(n->srcLength(), 8);
@@ -186,8 +184,8 @@ TEST(TokGold, ForEachChildStopsAtTheFirstNonZeroResult) {
 }
 
 TEST(TokGold, ForEachChildWithTheIndexByReferenceMovesTheWalk) {
-  TokGoldPtr n = node({token(kIdent, "a", 0), token(kIdent, "b", 1), token(kIdent, "c", 2),
-                       token(kIdent, "d", 3)});
+  TokGoldPtr n = node(
+      {token(kIdent, "a", 0), token(kIdent, "b", 1), token(kIdent, "c", 2), token(kIdent, "d", 3)});
   std::string texts;
   n->forEachChild([&](size_t& i, const TokGoldPtr& child) {
     texts += child->rawText();
@@ -228,9 +226,7 @@ TEST(TokGold, TreeNodeDump) {
 TEST(TokGold, DestroyingAParentKeepsSubtreesThatAreStillShared) {
   TokGoldPtr leaf = token(kIdent, "kept", 0);
   TokGoldPtr shared = node({node({leaf})});
-  {
-    TokGoldPtr parent = node({node({shared}), token(kIdent, "x", 9)});
-  }
+  { TokGoldPtr parent = node({node({shared}), token(kIdent, "x", 9)}); }
   ASSERT_EQ(shared->childCount(), 1u);
   EXPECT_EQ(shared->child(0)->child(0), leaf);
   EXPECT_EQ(shared->toString(), "kept");

@@ -69,33 +69,33 @@ class Validator {
     if (!haveEof) loaderror::badRecord(GoldEntryTypes::Symbols, "no symbol of kind EOF (3)");
     if (!haveError) loaderror::badRecord(GoldEntryTypes::Symbols, "no symbol of kind Error (7)");
     if (!inside(t_.startSymbolIndex, symbols.size())) {
-      loaderror::badRecord(GoldEntryTypes::Parameters,
-                           zorvik::format("start symbol #{}, expected < {}", t_.startSymbolIndex,
-                                          symbols.size()));
+      loaderror::badRecord(
+          GoldEntryTypes::Parameters,
+          zorvik::format("start symbol #{}, expected < {}", t_.startSymbolIndex, symbols.size()));
     }
     if (kindOf(t_.startSymbolIndex) != Kind::NonTerminal) {
-      loaderror::badRecord(GoldEntryTypes::Parameters,
-                           zorvik::format("start symbol {} is of kind {}, not NonTerminal",
-                                          symbolName(t_.startSymbolIndex),
-                                          kindName(t_.startSymbolIndex)));
+      loaderror::badRecord(
+          GoldEntryTypes::Parameters,
+          zorvik::format("start symbol {} is of kind {}, not NonTerminal",
+                         symbolName(t_.startSymbolIndex), kindName(t_.startSymbolIndex)));
     }
   }
 
   void checkDfa() {
     const auto& dfa = t_.dfaTable;
     if (!inside(t_.initialDFAState, dfa.size())) {
-      loaderror::badRecord(GoldEntryTypes::InitialStates,
-                           zorvik::format("initial DFA state #{}, expected < {}",
-                                          t_.initialDFAState, dfa.size()));
+      loaderror::badRecord(
+          GoldEntryTypes::InitialStates,
+          zorvik::format("initial DFA state #{}, expected < {}", t_.initialDFAState, dfa.size()));
     }
     for (size_t i = 0; i < dfa.size(); ++i) {
       const GoldDFAState& state = dfa[i];
       if (state.accept) {
         int32_t symbol = state.acceptSymbolIndex;
         if (!inside(symbol, t_.symbolTable.size())) {
-          loaderror::badEntry(GoldEntryTypes::DFAStates, i,
-                              zorvik::format("accepts symbol #{}, expected < {}", symbol,
-                                             t_.symbolTable.size()));
+          loaderror::badEntry(
+              GoldEntryTypes::DFAStates, i,
+              zorvik::format("accepts symbol #{}, expected < {}", symbol, t_.symbolTable.size()));
         }
         if (kindOf(symbol) == Kind::NonTerminal || kindOf(symbol) == Kind::Eof) {
           loaderror::badEntry(GoldEntryTypes::DFAStates, i,
@@ -124,21 +124,22 @@ class Validator {
     for (size_t r = 0; r < t_.ruleTable.size(); ++r) {
       const GoldRule& rule = t_.ruleTable[r];
       if (!inside(rule.symbolIndex, symbols)) {
-        loaderror::badEntry(GoldEntryTypes::Rules, r,
-                            zorvik::format("head symbol #{}, expected < {}", rule.symbolIndex,
-                                           symbols));
+        loaderror::badEntry(
+            GoldEntryTypes::Rules, r,
+            zorvik::format("head symbol #{}, expected < {}", rule.symbolIndex, symbols));
       }
       if (kindOf(rule.symbolIndex) != Kind::NonTerminal) {
-        loaderror::badEntry(GoldEntryTypes::Rules, r,
-                            zorvik::format("head symbol {} is of kind {}, not NonTerminal",
-                                           symbolName(rule.symbolIndex),
-                                           kindName(rule.symbolIndex)));
+        loaderror::badEntry(
+            GoldEntryTypes::Rules, r,
+            zorvik::format("head symbol {} is of kind {}, not NonTerminal",
+                           symbolName(rule.symbolIndex), kindName(rule.symbolIndex)));
       }
       for (size_t k = 0; k < rule.subSymbolIndices.size(); ++k) {
         if (!inside(rule.subSymbolIndices[k], symbols)) {
-          loaderror::badEntry(GoldEntryTypes::Rules, r,
-                              zorvik::format("symbol {} of the right-hand side is #{}, expected < {}",
-                                             k, rule.subSymbolIndices[k], symbols));
+          loaderror::badEntry(
+              GoldEntryTypes::Rules, r,
+              zorvik::format("symbol {} of the right-hand side is #{}, expected < {}", k,
+                             rule.subSymbolIndices[k], symbols));
         }
       }
     }
@@ -226,12 +227,12 @@ class Validator {
       for (size_t a = 0; a < actions.size(); ++a) {
         const GoldLALRAction& action = actions[a];
         if (!inside(action.symbolId, symbols)) {
-          badAction(s, a, zorvik::format("is on symbol #{}, expected < {}", action.symbolId,
-                                         symbols));
+          badAction(s, a,
+                    zorvik::format("is on symbol #{}, expected < {}", action.symbolId, symbols));
         }
         if (lastStateOf[size_t(action.symbolId)] == s) {
-          badAction(s, a, zorvik::format("is a second action on symbol {}",
-                                         symbolName(action.symbolId)));
+          badAction(s, a,
+                    zorvik::format("is a second action on symbol {}", symbolName(action.symbolId)));
         }
         lastStateOf[size_t(action.symbolId)] = uint32_t(s);
         Kind kind = kindOf(action.symbolId);
@@ -240,32 +241,29 @@ class Validator {
         size_t targets = lalr.size();
         const char* targetName = "state";
         switch (action.type) {
-          case Action::Shift:
-            fits = kind == Kind::Terminal;
-            break;
+          case Action::Shift: fits = kind == Kind::Terminal; break;
           case Action::Reduce:
             fits = kind == Kind::Terminal || kind == Kind::Eof;
             targets = t_.ruleTable.size();
             targetName = "rule";
             break;
-          case Action::Goto:
-            fits = kind == Kind::NonTerminal;
-            break;
+          case Action::Goto: fits = kind == Kind::NonTerminal; break;
           case Action::Accept:
             fits = kind == Kind::Eof;
             targets = SIZE_MAX;
             break;
-          default:
-            badAction(s, a, zorvik::format("has kind {}, expected 1 to 4", type));
+          default: badAction(s, a, zorvik::format("has kind {}, expected 1 to 4", type));
         }
         if (!fits) {
-          badAction(s, a, zorvik::format("({}) is on symbol {} of kind {}", actionName(action.type),
-                                         symbolName(action.symbolId), kindName(action.symbolId)));
+          badAction(s, a,
+                    zorvik::format("({}) is on symbol {} of kind {}", actionName(action.type),
+                                   symbolName(action.symbolId), kindName(action.symbolId)));
         }
         if (targets == SIZE_MAX) continue;
         if (!inside(action.target, targets)) {
-          badAction(s, a, zorvik::format("({}) leads to {} #{}, expected < {}",
-                                         actionName(action.type), targetName, action.target, targets));
+          badAction(s, a,
+                    zorvik::format("({}) leads to {} #{}, expected < {}", actionName(action.type),
+                                   targetName, action.target, targets));
         }
         if (action.type == Action::Reduce) continue;
         // Shift and Goto: an edge into `target`.
@@ -274,8 +272,9 @@ class Validator {
           badAction(s, a, "leads back to the initial state");
         }
         if (entry_[target] != kNoSymbol && entry_[target] != action.symbolId) {
-          badAction(s, a, zorvik::format("enters state #{} by {}, which {} enters too", target,
-                                         symbolName(action.symbolId), symbolName(entry_[target])));
+          badAction(s, a,
+                    zorvik::format("enters state #{} by {}, which {} enters too", target,
+                                   symbolName(action.symbolId), symbolName(entry_[target])));
         }
         entry_[target] = action.symbolId;
         ++predecessorCount[target + 1];
@@ -332,7 +331,8 @@ class Validator {
           checkAccept(s, a);
           continue;
         }
-        if (action.type != Action::Reduce || checkedIn[size_t(action.target)] == int64_t(s)) continue;
+        if (action.type != Action::Reduce || checkedIn[size_t(action.target)] == int64_t(s))
+          continue;
         checkedIn[size_t(action.target)] = int64_t(s);
         const GoldRule& rule = t_.ruleTable[size_t(action.target)];
         const auto& body = rule.subSymbolIndices;
@@ -342,12 +342,12 @@ class Validator {
           next.clear();
           for (uint32_t q : frontier) {
             if (entry_[q] != body[k]) {
-              badAction(s, a, zorvik::format(
-                                  "reduces by rule #{}, but state #{} on the way back is "
-                                  "entered by {}, not by its symbol {}",
-                                  action.target, q,
-                                  entry_[q] == kNoSymbol ? "no symbol" : symbolName(entry_[q]),
-                                  symbolName(body[k])));
+              badAction(s, a,
+                        zorvik::format("reduces by rule #{}, but state #{} on the way back is "
+                                       "entered by {}, not by its symbol {}",
+                                       action.target, q,
+                                       entry_[q] == kNoSymbol ? "no symbol" : symbolName(entry_[q]),
+                                       symbolName(body[k])));
             }
             for (uint32_t i = firstPredecessor_[q]; i < firstPredecessor_[q + 1]; ++i) {
               uint32_t p = predecessors_[i];
@@ -358,8 +358,9 @@ class Validator {
         }
         for (uint32_t p : frontier) {
           if (!hasGoto(p, rule.symbolIndex)) {
-            badAction(s, a, zorvik::format("reduces by rule #{}, but state #{} has no goto on {}",
-                                           action.target, p, symbolName(rule.symbolIndex)));
+            badAction(s, a,
+                      zorvik::format("reduces by rule #{}, but state #{} has no goto on {}",
+                                     action.target, p, symbolName(rule.symbolIndex)));
           }
         }
       }
@@ -368,24 +369,26 @@ class Validator {
 
   void checkAccept(size_t s, size_t a) const {
     if (entry_[s] != t_.startSymbolIndex) {
-      badAction(s, a, zorvik::format("accepts in a state not entered by the start symbol {}",
-                                     symbolName(t_.startSymbolIndex)));
+      badAction(s, a,
+                zorvik::format("accepts in a state not entered by the start symbol {}",
+                               symbolName(t_.startSymbolIndex)));
     }
     for (uint32_t i = firstPredecessor_[s]; i < firstPredecessor_[s + 1]; ++i) {
       if (int32_t(predecessors_[i]) != t_.initialLALRState) {
-        badAction(s, a, zorvik::format("accepts in a state entered from state #{}, not only "
-                                       "from the initial state",
-                                       predecessors_[i]));
+        badAction(s, a,
+                  zorvik::format("accepts in a state entered from state #{}, not only "
+                                 "from the initial state",
+                                 predecessors_[i]));
       }
     }
   }
 
   const GoldFile& t_;
-  std::vector<int32_t> entry_;               // per LALR state, the symbol that enters it
-  std::vector<uint32_t> firstPredecessor_;   // per state, where its predecessors begin
-  std::vector<uint32_t> predecessors_;       // the states with an edge into each state
-  std::vector<uint32_t> firstGoto_;          // per state, where its gotos begin
-  std::vector<int32_t> gotoSymbols_;         // the symbols of each state's gotos
+  std::vector<int32_t> entry_;              // per LALR state, the symbol that enters it
+  std::vector<uint32_t> firstPredecessor_;  // per state, where its predecessors begin
+  std::vector<uint32_t> predecessors_;      // the states with an edge into each state
+  std::vector<uint32_t> firstGoto_;         // per state, where its gotos begin
+  std::vector<int32_t> gotoSymbols_;        // the symbols of each state's gotos
 };
 
 }  // namespace

@@ -110,16 +110,20 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
       {withSecondRecord({'S', {I(3), S(u"Ident"), I(1)}}),
        "Symbols entry #3: a second record gives it"},
       // Symbols and parameters.
-      {smallWith({R{'S', {I(3), S(u"Ident"), I(9)}}}), "Symbols entry #3: kind 9 is none of 0 to 7"},
+      {smallWith({R{'S', {I(3), S(u"Ident"), I(9)}}}),
+       "Symbols entry #3: kind 9 is none of 0 to 7"},
       {smallWith({R{'S', {I(0), S(u"EOF"), I(1)}}}), "Symbols entry: no symbol of kind EOF (3)"},
-      {smallWith({R{'S', {I(1), S(u"Error"), I(1)}}}), "Symbols entry: no symbol of kind Error (7)"},
+      {smallWith({R{'S', {I(1), S(u"Error"), I(1)}}}),
+       "Symbols entry: no symbol of kind Error (7)"},
       {smallWith({R{'P', {S(u""), S(u""), S(u""), S(u""), B(1), I(5)}}}),
        "Parameters entry: start symbol #5, expected < 5"},
       {smallWith({R{'P', {S(u""), S(u""), S(u""), S(u""), B(1), I(3)}}}),
        "Parameters entry: start symbol #3 'Ident' is of kind Terminal, not NonTerminal"},
       // DFA.
-      {smallWith({R{'I', {I(3), I(0)}}}), "InitialStates entry: initial DFA state #3, expected < 3"},
-      {smallWith({R{'D', {I(2), B(1), I(5), E()}}}), "DFAStates entry #2: accepts symbol #5, expected < 5"},
+      {smallWith({R{'I', {I(3), I(0)}}}),
+       "InitialStates entry: initial DFA state #3, expected < 3"},
+      {smallWith({R{'D', {I(2), B(1), I(5), E()}}}),
+       "DFAStates entry #2: accepts symbol #5, expected < 5"},
       {smallWith({R{'D', {I(2), B(1), I(4), E()}}}),
        "DFAStates entry #2: accepts symbol #4 'Expr' of kind NonTerminal, which no token has"},
       {smallWith({R{'D', {I(2), B(1), I(0), E()}}}),
@@ -137,7 +141,8 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
       {smallWith({R{'R', {I(0), I(4), E(), I(4)}}}),
        "Rules entry #0: #4 'Expr' ::= #4 'Expr' closes a cycle of rules with one nonterminal each"},
       // LALR actions one by one.
-      {smallWith({R{'I', {I(0), I(3)}}}), "InitialStates entry: initial LALR state #3, expected < 3"},
+      {smallWith({R{'I', {I(0), I(3)}}}),
+       "InitialStates entry: initial LALR state #3, expected < 3"},
       {smallWith({R{'L', {I(2), E(), I(5), I(4), I(0), E()}}}),
        "LALRStates entry #2: action 0 is on symbol #5, expected < 5"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(0), E(), I(0), I(2), I(0), E()}}}),
@@ -154,7 +159,8 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
        "LALRStates entry #2: action 0 (Goto) is on symbol #3 'Ident' of kind Terminal"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(2), E()}}}),
        "LALRStates entry #1: action 0 (Reduce) leads to rule #2, expected < 2"},
-      {smallWith({R{'L', {I(0), E(), I(3), I(1), I(3), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()}}}),
+      {smallWith({R{
+           'L', {I(0), E(), I(3), I(1), I(3), E(), I(4), I(3), I(2), E(), I(0), I(2), I(1), E()}}}),
        "LALRStates entry #0: action 0 (Shift) leads to state #3, expected < 3"},
       {smallWith({R{'L', {I(1), E(), I(0), I(2), I(0), E(), I(3), I(1), I(0), E()}}}),
        "LALRStates entry #1: action 1 leads back to the initial state"},
@@ -164,13 +170,15 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
       {smallWith({R{'R', {I(0), I(4), E(), I(2)}}}),
        "LALRStates entry #1: action 0 reduces by rule #0, but state #1 on the way back is entered "
        "by #3 'Ident', not by its symbol #2 'Whitespace'"},
-      {smallWith({R{'L', {I(0), E(), I(3), I(1), I(1), E(), I(4), I(3), I(2), E(), I(0), I(2), I(0), E()}}}),
+      {smallWith({R{
+           'L', {I(0), E(), I(3), I(1), I(1), E(), I(4), I(3), I(2), E(), I(0), I(2), I(0), E()}}}),
        "LALRStates entry #0: action 2 reduces by rule #0, but state #0 on the way back is entered "
        "by no symbol, not by its symbol #3 'Ident'"},
       {smallWith({R{'L', {I(0), E(), I(3), I(1), I(1), E(), I(0), I(2), I(1), E()}}}),
        "LALRStates entry #0: action 1 reduces by rule #1, but state #0 has no goto on #4 'Expr'"},
       {smallWith({R{'L', {I(1), E(), I(0), I(4), I(0), E()}}}),
-       "LALRStates entry #1: action 0 accepts in a state not entered by the start symbol #4 'Expr'"},
+       "LALRStates entry #1: action 0 accepts in a state not entered by the start symbol #4 "
+       "'Expr'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(causeOf(c.bytes), std::string("Error: ") + c.cause + "\n");
@@ -181,12 +189,10 @@ TEST(ValidateTables, EachDefectNamesTheRecordTheEntryAndTheDefect) {
 TEST(ValidateTables, CyclesOfUnitRulesAndAcceptanceDeepInTheStackFail) {
   // <A> ::= <B>, <B> ::= <C>, <C> ::= <B> | x: the cycle B, C is found wherever it starts.
   GoldFile cycle;
-  cycle.symbolTable = {{u"EOF", GoldSymbolType::Eof, 0},
-                       {u"Error", GoldSymbolType::Error, 1},
-                       {u"x", GoldSymbolType::Terminal, 2},
-                       {u"A", GoldSymbolType::NonTerminal, 3},
-                       {u"B", GoldSymbolType::NonTerminal, 4},
-                       {u"C", GoldSymbolType::NonTerminal, 5}};
+  cycle.symbolTable = {
+      {u"EOF", GoldSymbolType::Eof, 0},       {u"Error", GoldSymbolType::Error, 1},
+      {u"x", GoldSymbolType::Terminal, 2},    {u"A", GoldSymbolType::NonTerminal, 3},
+      {u"B", GoldSymbolType::NonTerminal, 4}, {u"C", GoldSymbolType::NonTerminal, 5}};
   cycle.startSymbolIndex = 3;
   cycle.dfaTable = {{}};
   cycle.lalrTable = {{}};
@@ -195,8 +201,9 @@ TEST(ValidateTables, CyclesOfUnitRulesAndAcceptanceDeepInTheStackFail) {
     validateTables(cycle);
     ADD_FAILURE();
   } catch (const zorvik::Error& e) {
-    EXPECT_STREQ(e.what(), "Rules entry #2: #5 'C' ::= #4 'B' closes a cycle of rules with one "
-                           "nonterminal each");
+    EXPECT_STREQ(e.what(),
+                 "Rules entry #2: #5 'C' ::= #4 'B' closes a cycle of rules with one "
+                 "nonterminal each");
   }
 
   // <A> ::= x: 0 -x-> 1 -A-> 2, accept in 2, which is not entered from the initial state.
@@ -211,8 +218,9 @@ TEST(ValidateTables, CyclesOfUnitRulesAndAcceptanceDeepInTheStackFail) {
     validateTables(deep);
     ADD_FAILURE();
   } catch (const zorvik::Error& e) {
-    EXPECT_STREQ(e.what(), "LALRStates entry #2: action 0 accepts in a state entered from state "
-                           "#1, not only from the initial state");
+    EXPECT_STREQ(e.what(),
+                 "LALRStates entry #2: action 0 accepts in a state entered from state "
+                 "#1, not only from the initial state");
   }
 }
 

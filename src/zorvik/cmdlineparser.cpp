@@ -21,8 +21,7 @@ enum class DefinitionFault { NotABox, BlankName, InvalidName, DuplicateName };
       throw Error(
           "Param to Arg contructor must be RefBox(T), where T is int, bool or char[] or an array "
           "of such types.");
-    case DefinitionFault::BlankName:
-      throw Error("Tried to define a blank arg name");
+    case DefinitionFault::BlankName: throw Error("Tried to define a blank arg name");
     case DefinitionFault::InvalidName:
       throw Error(format(
           "Tried to define an invalid arg name: \"{}\". Arg names must be \"[a-zA-Z0-9_?]+\"",
@@ -57,8 +56,8 @@ void appendProblem(std::string& errorMsg, Problem problem, std::string_view subj
 }
 
 bool isNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '?';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '?';
 }
 
 void checkNameChars(const std::string& name) {
@@ -97,7 +96,7 @@ struct FlagSuffix {
   bool value;
 };
 constexpr FlagSuffix kFlagSuffixes[] = {
-    {"", true}, {"+", true}, {":+", true}, {":true", true},
+    {"", true},   {"+", true},   {":+", true},      {":true", true},
     {"-", false}, {":-", false}, {":false", false},
 };
 
@@ -136,9 +135,12 @@ std::optional<int32_t> readNumber(std::string_view text) {
   bool negative = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '-') negative = true;
-    else if (c == '+') negative = false;
-    else if (c != ' ' && c != '\t') break;
+    if (c == '-')
+      negative = true;
+    else if (c == '+')
+      negative = false;
+    else if (c != ' ' && c != '\t')
+      break;
   }
   unsigned base = 10;
   if (i + 1 < text.size() && text[i] == '0') {
@@ -193,9 +195,7 @@ void Arg::validate() const {
   if (name_.empty()) throwDefinitionError(DefinitionFault::BlankName);
 }
 
-void Arg::genDefaultValue() {
-  defaultValue_ = isRequired_ ? nullptr : value_->clone();
-}
+void Arg::genDefaultValue() { defaultValue_ = isRequired_ ? nullptr : value_->clone(); }
 
 CmdLineParser::CmdLineParser() : switchTypesMsg(kSwitchTypesMsg) {}
 

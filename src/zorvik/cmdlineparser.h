@@ -140,11 +140,10 @@ class CmdLineParser {
  private:
   // Stores one argument whose name and suffix are already split off; a problem is appended
   // to errorMsg_ as it is found.
-  ParseArgResult applyArg(const std::string& whole, std::string_view name,
-                          std::string_view suffix);
+  ParseArgResult applyArg(const std::string& whole, std::string_view name, std::string_view suffix);
   void fillLookup();
 
-  std::vector<std::unique_ptr<Arg>> args_;       // registration order
+  std::vector<std::unique_ptr<Arg>> args_;              // registration order
   std::map<std::string, Arg*, std::less<>> argLookup_;  // name and altName -> switch
   bool switchlessArgExists_ = false;
   int32_t switchlessArgIndex_ = 0;  // into args_, valid while switchlessArgExists_

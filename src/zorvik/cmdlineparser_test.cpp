@@ -23,8 +23,8 @@ struct Variables {
 };
 
 template <class T>
-Arg& addSwitch(CmdLineParser& parser, T& variable, const char* name,
-               ArgFlag flags = ArgFlag::None, const char* desc = "Description") {
+Arg& addSwitch(CmdLineParser& parser, T& variable, const char* name, ArgFlag flags = ArgFlag::None,
+               const char* desc = "Description") {
   return parser.addArg(std::make_unique<Arg>(std::make_unique<RefBox<T>>(variable), name, desc),
                        flags);
 }
@@ -79,7 +79,8 @@ const ParseCase kParseCases[] = {
     {{"/s:+"}, "s=true", ""},
     {{"/s", "/s-"}, "", ""},
     {{"/fl", "/fl+", "/fl:true", "/fl:+", "/fl-", "/fl:false", "/fl:-"},
-     "fl=[true, true, true, true, false, false, false]", ""},
+     "fl=[true, true, true, true, false, false, false]",
+     ""},
     {{"/s", "/s:TRUE", "/s:1", "/s:yes", "/s:"},
      "s=true",
      "Invalid value: \"/s:TRUE\"\nInvalid value: \"/s:1\"\nInvalid value: \"/s:yes\"\n"
@@ -156,7 +157,8 @@ TEST(CmdLineParser, AbsolutePathsCanBeSwitchlessValues) {
       // known switches and arguments without a second "/" keep their meaning
       {{"/t:/abs/path", "/i:/in.hx"}, "t=\"/abs/path\" i=\"/in.hx\"", ""},
       {{"/s-/x"}, "", "Invalid value: \"/s-/x\"\n"},
-      {{"/Main.hx", "-home/x.hx", "--home/x.hx"}, "",
+      {{"/Main.hx", "-home/x.hx", "--home/x.hx"},
+       "",
        "Unknown switch: \"/Main.hx\"\nUnknown switch: \"-home/x.hx\"\n"
        "Unknown switch: \"--home/x.hx\"\n"},
   };

@@ -15,9 +15,7 @@ bool isPrintableAscii(unsigned char c) { return c >= 32 && c < 127; }
 
 bool isKeyStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
-bool isKeyChar(char c) {
-  return isKeyStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool isKeyChar(char c) { return isKeyStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 bool isWritableKey(std::string_view key) {
   if (key.empty() || !isKeyStart(key[0]) || key == "name") return false;
@@ -108,8 +106,8 @@ OutTreeNode& OutTreeNode::operator=(OutTreeNode&& other) noexcept {
 
 void OutTreeNode::setAttribute(const std::string& key, std::string value) {
   if (!isWritableKey(key)) {
-    throw Error(format("Internal Error: \"{}\" cannot be the key of an output tree attribute",
-                       key));
+    throw Error(
+        format("Internal Error: \"{}\" cannot be the key of an output tree attribute", key));
   }
   auto place = lowerBound(attributes_, key);
   if (place != attributes_.end() && place->first == key) {

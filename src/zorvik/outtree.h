@@ -34,9 +34,7 @@ class OutTreeNode {
   /// The value of attribute `key`, or null when the node has none.
   const std::string* attribute(std::string_view key) const;
   /// All attributes as (key, value), ordered by key.
-  const std::vector<std::pair<std::string, std::string>>& attributes() const {
-    return attributes_;
-  }
+  const std::vector<std::pair<std::string, std::string>>& attributes() const { return attributes_; }
 
   /// Appends a new child named `name` and returns it; the reference stays valid while the
   /// node lives, also when more children are added.
@@ -52,9 +50,9 @@ class OutTreeNode {
   // Takes the subtrees apart with an explicit stack, leaves `children` empty.
   static void destroyChildren(std::vector<std::unique_ptr<OutTreeNode>>& children);
 
-  std::string name_;                                         // what the node stands for
+  std::string name_;                                             // what the node stands for
   std::vector<std::pair<std::string, std::string>> attributes_;  // sorted by key; few per node
-  std::vector<std::unique_ptr<OutTreeNode>> children_;        // in order
+  std::vector<std::unique_ptr<OutTreeNode>> children_;           // in order
 };
 
 /// The tree as XML, one element per line:

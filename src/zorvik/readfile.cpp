@@ -91,8 +91,8 @@ std::string readWholeFile(const std::string& path, uint64_t maxBytes) {
   // The size a regular file announces is a hint: it may grow or shrink while being read,
   // and files such as those under /proc announce 0. So ask for one byte more than expected,
   // and keep reading in growing blocks while the file goes on.
-  uint64_t expected = S_ISREG(info.st_mode) && info.st_size > 0
-                          ? static_cast<uint64_t>(info.st_size) : 0;
+  uint64_t expected =
+      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
   if (expected > maxBytes) tooLarge();
   std::string bytes;
   size_t used = 0;

@@ -19,8 +19,8 @@ class ReadWholeFile : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "zorvik-readfile-" + std::to_string(::getpid()) + "-" +
-           test->name();
+    dir_ =
+        ::testing::TempDir() + "zorvik-readfile-" + std::to_string(::getpid()) + "-" + test->name();
     std::filesystem::remove_all(dir_);
     ASSERT_TRUE(std::filesystem::create_directory(dir_));
   }

@@ -42,12 +42,18 @@ template <BoxKind K>
 struct BoxKindTag {
   static constexpr BoxKind value = K;
 };
-template <> struct BoxKindOf<int32_t> : BoxKindTag<BoxKind::Number> {};
-template <> struct BoxKindOf<std::vector<int32_t>> : BoxKindTag<BoxKind::NumberList> {};
-template <> struct BoxKindOf<bool> : BoxKindTag<BoxKind::Flag> {};
-template <> struct BoxKindOf<std::vector<bool>> : BoxKindTag<BoxKind::FlagList> {};
-template <> struct BoxKindOf<std::string> : BoxKindTag<BoxKind::Text> {};
-template <> struct BoxKindOf<std::vector<std::string>> : BoxKindTag<BoxKind::TextList> {};
+template <>
+struct BoxKindOf<int32_t> : BoxKindTag<BoxKind::Number> {};
+template <>
+struct BoxKindOf<std::vector<int32_t>> : BoxKindTag<BoxKind::NumberList> {};
+template <>
+struct BoxKindOf<bool> : BoxKindTag<BoxKind::Flag> {};
+template <>
+struct BoxKindOf<std::vector<bool>> : BoxKindTag<BoxKind::FlagList> {};
+template <>
+struct BoxKindOf<std::string> : BoxKindTag<BoxKind::Text> {};
+template <>
+struct BoxKindOf<std::vector<std::string>> : BoxKindTag<BoxKind::TextList> {};
 
 template <class T>
 class RefBox;

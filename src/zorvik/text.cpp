@@ -44,7 +44,9 @@ std::string escapeControls(std::string_view text) {
     }
     out += '\\';
     if (length > 1) {
-      out += length == 2 ? "u0085" : static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "u2028" : "u2029";
+      out += length == 2                                       ? "u0085"
+             : static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "u2028"
+                                                               : "u2029";
       i += length - 1;
     } else if (c == '\n') {
       out += 'n';

@@ -11,8 +11,7 @@ TEST(Text, EscapeControlsWritesLineBreaksAndControlBytesAsALiteralDoes) {
     std::string text, shown;
   };
   for (const Case& c : {Case{"plain 'text' \\ as is", "plain 'text' \\ as is"},
-                        Case{"C:\\dir\\a.hx", "C:\\dir\\a.hx"},
-                        Case{"a\nb", "a\\nb"},
+                        Case{"C:\\dir\\a.hx", "C:\\dir\\a.hx"}, Case{"a\nb", "a\\nb"},
                         Case{"a\\n\r\n", "a\\\\n\\r\\n"},
                         Case{std::string("\0\t\x1b\x7f", 4), "\\x00\\t\\x1b\\x7f"},
                         Case{"\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9", "\\u0085|\\u2028|\\u2029"},

@@ -10,13 +10,36 @@
 namespace zorvik {
 
 enum class GeneralCategory : uint8_t {
-  Lu, Ll, Lt, Lm, Lo,  // letters
-  Mn, Mc, Me,          // marks
-  Nd, Nl, No,          // numbers
-  Pc, Pd, Ps, Pe, Pi, Pf, Po,  // punctuation
-  Sm, Sc, Sk, So,      // symbols
-  Zs, Zl, Zp,          // separators
-  Cc, Cf, Cs, Co, Cn,  // others
+  Lu,
+  Ll,
+  Lt,
+  Lm,
+  Lo,  // letters
+  Mn,
+  Mc,
+  Me,  // marks
+  Nd,
+  Nl,
+  No,  // numbers
+  Pc,
+  Pd,
+  Ps,
+  Pe,
+  Pi,
+  Pf,
+  Po,  // punctuation
+  Sm,
+  Sc,
+  Sk,
+  So,  // symbols
+  Zs,
+  Zl,
+  Zp,  // separators
+  Cc,
+  Cf,
+  Cs,
+  Co,
+  Cn,  // others
 };
 
 namespace detail {

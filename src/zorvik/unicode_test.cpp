@@ -21,7 +21,7 @@ TEST(Unicode, LowerCasesLatin1CodePointsInUtf8) {
   EXPECT_EQ(toLowerUtf8("HeLLo_09"), "hello_09");
   EXPECT_EQ(toLowerUtf8("\xC3\x80\xC3\x9E\xC3\x97"), "\xC3\xA0\xC3\xBE\xC3\x97");  // À Þ × → à þ ×
   EXPECT_EQ(toLowerUtf8("\xCE\x91"), "\xCE\x91");  // Greek capital alpha is beyond 255
-  EXPECT_EQ(toLowerUtf8("\xC3"), "\xC3");           // a cut sequence stays as it is
+  EXPECT_EQ(toLowerUtf8("\xC3"), "\xC3");          // a cut sequence stays as it is
 }
 
 }  // namespace zorvik

@@ -115,12 +115,11 @@ std::string CmdLineParser::getDetailedUsage() const {
       if (const RefBoxBase* recorded = arg->defaultValue())
         defaultPart += detailedDefault(*recorded);
     }
-    std::string entry = format("\n{} ({}), {}{}{}{}{}\n{}\n", switchNames(*arg, ""),
-                               getArgTypeName(*arg), arg->isRequired() ? "Required" : "Optional",
-                               arg->isSwitchless() ? ", Switchless" : "",
-                               arg->toLower() ? ", Case-Insensitive" : "",
-                               arg->isAdvanced() ? ", Advanced" : ", Basic", defaultPart,
-                               arg->desc());
+    std::string entry = format(
+        "\n{} ({}), {}{}{}{}{}\n{}\n", switchNames(*arg, ""), getArgTypeName(*arg),
+        arg->isRequired() ? "Required" : "Optional", arg->isSwitchless() ? ", Switchless" : "",
+        arg->toLower() ? ", Case-Insensitive" : "", arg->isAdvanced() ? ", Advanced" : ", Basic",
+        defaultPart, arg->desc());
     (arg->isAdvanced() ? advanced : basic) += entry;
   }
   return kUsageHeading + basic + advanced + "\n" + switchTypesMsg;

@@ -84,9 +84,11 @@ TEST(Usage, AdvancedOnlyHasOnlyTheAdvancedHeading) {
   CmdLineParser parser;
   addSwitch(parser, level, "level", "Level", ArgFlag::Advanced);
   parser.parse({"prog"});
-  EXPECT_EQ(parser.getUsage(8), kSwitchesHeading + "\nAdvanced: \n  /level:<num> Level (default: 0)\n");
+  EXPECT_EQ(parser.getUsage(8),
+            kSwitchesHeading + "\nAdvanced: \n  /level:<num> Level (default: 0)\n");
   EXPECT_EQ(parser.getDetailedUsage(),
-            kSwitchesHeading + "\n/level (num), Optional, Advanced, Default: 0\nLevel\n\n" + kSwitchTypes);
+            kSwitchesHeading + "\n/level (num), Optional, Advanced, Default: 0\nLevel\n\n" +
+                kSwitchTypes);
 }
 
 TEST(Usage, EveryPropertyShowsInBothTexts) {
@@ -104,19 +106,18 @@ TEST(Usage, EveryPropertyShowsInBothTexts) {
   addSwitch(parser, longOne, "averyveryverylongname", "Long one");
   ASSERT_TRUE(parser.parse({"prog", "/out:o.txt", "/q", "/D:c", "/name:X"}));
 
-  EXPECT_EQ(parser.getUsage(16),
-            kSwitchesHeading +
-                "\n"
-                "Basic: \n"
-                "  /verbose        Verbose output (default: true)\n"
-                "  /name:<text>    User name (default: \"anon\")\n"
-                "  /out:<text>     (Required) Output file\n"
-                "  /define:<text[]>, /D:<text[]> Definitions\n"
-                "  /averyveryverylongname Long one\n"
-                "\n"
-                "Advanced: \n"
-                "  /level:<num>    Level (default: 0)\n"
-                "  /q:<flag>       (Required) Quiet\n");
+  EXPECT_EQ(parser.getUsage(16), kSwitchesHeading +
+                                     "\n"
+                                     "Basic: \n"
+                                     "  /verbose        Verbose output (default: true)\n"
+                                     "  /name:<text>    User name (default: \"anon\")\n"
+                                     "  /out:<text>     (Required) Output file\n"
+                                     "  /define:<text[]>, /D:<text[]> Definitions\n"
+                                     "  /averyveryverylongname Long one\n"
+                                     "\n"
+                                     "Advanced: \n"
+                                     "  /level:<num>    Level (default: 0)\n"
+                                     "  /q:<flag>       (Required) Quiet\n");
   EXPECT_EQ(parser.getDetailedUsage(),
             kSwitchesHeading +
                 "\n/verbose (flag), Optional, Basic, Default: true\nVerbose output\n"

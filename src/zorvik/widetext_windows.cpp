@@ -11,8 +11,8 @@ namespace zorvik {
 namespace {
 
 int checkedLength(size_t n) {
-  if (n > static_cast<size_t>(INT_MAX)) throw Error("Text too long for the system: " +
-                                                    std::to_string(n) + " units");
+  if (n > static_cast<size_t>(INT_MAX))
+    throw Error("Text too long for the system: " + std::to_string(n) + " units");
   return static_cast<int>(n);
 }
 

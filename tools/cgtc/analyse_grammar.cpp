@@ -18,7 +18,9 @@ SymbolKind kindOfTerminalName(std::string_view name) {
   return SymbolKind::Terminal;
 }
 
-bool isReservedName(std::string_view name) { return sameWord(name, "EOF") || sameWord(name, "Error"); }
+bool isReservedName(std::string_view name) {
+  return sameWord(name, "EOF") || sameWord(name, "Error");
+}
 
 class GrammarAnalyser {
  public:
@@ -47,8 +49,8 @@ class GrammarAnalyser {
       std::string key = setNameKey(p.name);
       auto [it, fresh] = seen.emplace(key, p.pos);
       if (!fresh) {
-        diags_.error(p.pos, zorvik::format("parameter \"{}\" is given twice (first on line {})", p.name,
-                                           it->second.line));
+        diags_.error(p.pos, zorvik::format("parameter \"{}\" is given twice (first on line {})",
+                                           p.name, it->second.line));
         continue;
       }
       std::string* text = key == "name"      ? &g_.name
@@ -62,7 +64,8 @@ class GrammarAnalyser {
                        zorvik::format("parameter \"{}\" takes 'text', not a nonterminal", p.name));
         *text = p.value;
       } else if (key == "case sensitive") {
-        if (p.kind == ParamValueKind::Word && (sameWord(p.value, "True") || sameWord(p.value, "False")))
+        if (p.kind == ParamValueKind::Word &&
+            (sameWord(p.value, "True") || sameWord(p.value, "False")))
           g_.caseSensitive = sameWord(p.value, "True");
         else
           diags_.error(p.valuePos, "parameter \"Case Sensitive\" must be True or False");
@@ -72,7 +75,8 @@ class GrammarAnalyser {
           startName_ = p.value;
           startPos_ = p.valuePos;
         } else {
-          diags_.error(p.valuePos, "parameter \"Start Symbol\" must be a nonterminal such as <Program>");
+          diags_.error(p.valuePos,
+                       "parameter \"Start Symbol\" must be a nonterminal such as <Program>");
         }
       } else {
         diags_.warning(p.pos, zorvik::format("unknown parameter \"{}\" is ignored", p.name));
@@ -115,8 +119,9 @@ class GrammarAnalyser {
     for (size_t i = 0; i < decls.size(); ++i) {
       auto [it, fresh] = setIndexByKey_.emplace(setNameKey(decls[i].name), i);
       if (!fresh)
-        diags_.error(decls[i].pos, zorvik::format("character set {{{}} is declared twice (first on line {})",
-                                                  decls[i].name, decls[it->second].pos.line));
+        diags_.error(decls[i].pos,
+                     zorvik::format("character set {{{}} is declared twice (first on line {})",
+                                    decls[i].name, decls[it->second].pos.line));
     }
     std::vector<int> waitingOn(decls.size(), 0);
     std::vector<std::vector<size_t>> users(decls.size());
@@ -167,7 +172,8 @@ class GrammarAnalyser {
     std::map<std::string, const TerminalDecl*> declared;
     for (const TerminalDecl& t : text_.terminals) {
       if (isReservedName(t.name)) {
-        diags_.error(t.pos, zorvik::format("the name {} is reserved for the table's own symbol", t.name));
+        diags_.error(t.pos,
+                     zorvik::format("the name {} is reserved for the table's own symbol", t.name));
         continue;
       }
       // The special terminals count as one name whatever their spelling of case.
@@ -175,11 +181,12 @@ class GrammarAnalyser {
       std::string key = kind == SymbolKind::Terminal ? t.name : "\x01" + setNameKey(t.name);
       auto [it, fresh] = declared.emplace(key, &t);
       if (!fresh)
-        diags_.error(t.pos, zorvik::format("terminal {} is declared twice (first on line {})", t.name,
-                                           it->second->pos.line));
+        diags_.error(t.pos, zorvik::format("terminal {} is declared twice (first on line {})",
+                                           t.name, it->second->pos.line));
     }
-    const SymbolKind order[] = {SymbolKind::Whitespace, SymbolKind::CommentStart, SymbolKind::CommentEnd,
-                                SymbolKind::CommentLine, SymbolKind::Terminal};
+    const SymbolKind order[] = {SymbolKind::Whitespace, SymbolKind::CommentStart,
+                                SymbolKind::CommentEnd, SymbolKind::CommentLine,
+                                SymbolKind::Terminal};
     for (SymbolKind kind : order) {
       bool found = false;
       for (const TerminalDecl& t : text_.terminals) {
@@ -244,17 +251,20 @@ class GrammarAnalyser {
     if (ref.nonterminal) {
       auto it = nonterminalByName_.find(ref.name);
       if (it != nonterminalByName_.end()) return it->second;
-      diags_.error(ref.pos, zorvik::format("undefined nonterminal <{}>: it has no rules", ref.name));
+      diags_.error(ref.pos,
+                   zorvik::format("undefined nonterminal <{}>: it has no rules", ref.name));
       return kErrorSymbol;
     }
     if (isReservedName(ref.name)) {
-      diags_.error(ref.pos, zorvik::format("the name {} is reserved for the table's own symbol", ref.name));
+      diags_.error(ref.pos,
+                   zorvik::format("the name {} is reserved for the table's own symbol", ref.name));
       return kErrorSymbol;
     }
     int symbol = tokenByName_.at(ref.name);
     if (g_.symbols[symbol].kind != SymbolKind::Terminal)
-      diags_.error(ref.pos,
-                   zorvik::format("{} is skipped between tokens and cannot be used in a rule", ref.name));
+      diags_.error(
+          ref.pos,
+          zorvik::format("{} is skipped between tokens and cannot be used in a rule", ref.name));
     return symbol;
   }
 
@@ -298,18 +308,21 @@ class GrammarAnalyser {
             if (!reached[s]) reached[s] = changed = true;
         bool allProductive = true;
         for (int s : p.body)
-          allProductive = allProductive && (g_.symbols[s].kind != SymbolKind::NonTerminal || productive[s]);
+          allProductive =
+              allProductive && (g_.symbols[s].kind != SymbolKind::NonTerminal || productive[s]);
         if (allProductive && !productive[p.head]) productive[p.head] = changed = true;
       }
     }
     for (size_t s = 0; s < n; ++s) {
       if (g_.symbols[s].kind != SymbolKind::NonTerminal) continue;
       if (!reached[s])
-        diags_.warning(g_.symbols[s].pos,
-                       zorvik::format("<{}> cannot be reached from the start symbol", g_.symbols[s].name));
+        diags_.warning(
+            g_.symbols[s].pos,
+            zorvik::format("<{}> cannot be reached from the start symbol", g_.symbols[s].name));
       else if (!productive[s])
-        diags_.warning(g_.symbols[s].pos,
-                       zorvik::format("<{}> never derives a text of terminals only", g_.symbols[s].name));
+        diags_.warning(
+            g_.symbols[s].pos,
+            zorvik::format("<{}> never derives a text of terminals only", g_.symbols[s].name));
     }
   }
 

@@ -21,7 +21,8 @@ Analysed analyse(std::string_view text) {
 
 std::string symbolList(const Grammar& g) {
   std::string out;
-  for (const Symbol& s : g.symbols) out += std::to_string(static_cast<int>(s.kind)) + ":" + s.name + " ";
+  for (const Symbol& s : g.symbols)
+    out += std::to_string(static_cast<int>(s.kind)) + ":" + s.name + " ";
   return out;
 }
 
@@ -69,7 +70,8 @@ TEST(AnalyseGrammar, AddsDefaultWhitespaceAndReadsParameters) {
             byteRange(9, 13) | byteRange(32, 32) | byteRange(160, 160));
   EXPECT_EQ(a.grammar.name + a.grammar.version + a.grammar.author + a.grammar.about, "N2AB");
   EXPECT_TRUE(a.grammar.caseSensitive);
-  EXPECT_FALSE(analyse("\"Start Symbol\" = <S>\n<S> ::= x\n").grammar.caseSensitive);  // the default
+  EXPECT_FALSE(
+      analyse("\"Start Symbol\" = <S>\n<S> ::= x\n").grammar.caseSensitive);  // the default
 }
 
 TEST(AnalyseGrammar, EvaluatesSetsInAnyOrderOfDeclaration) {
@@ -96,7 +98,8 @@ TEST(AnalyseGrammar, EvaluatesSetsInAnyOrderOfDeclaration) {
 
 TEST(AnalyseGrammar, ReportsEveryMistakeInNamesAndParameters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"Start Symbol\" = <S>\nA = {Nope}\n<S> ::= A\n", "g.grm:2:5: undefined character set {Nope}\n"},
+      {"\"Start Symbol\" = <S>\nA = {Nope}\n<S> ::= A\n",
+       "g.grm:2:5: undefined character set {Nope}\n"},
       {"\"Start Symbol\" = <S>\n{A} = {B}\n{B} = {A} + [x]\n{C} = {B}\nX = {C}\n<S> ::= X\n",
        "g.grm:2:1: character set {A} is part of, or depends on, a cycle of set definitions\n"
        "g.grm:3:1: character set {B} is part of, or depends on, a cycle of set definitions\n"
@@ -118,7 +121,8 @@ TEST(AnalyseGrammar, ReportsEveryMistakeInNamesAndParameters) {
        "g.grm:2:1: Comment Start needs a Comment End terminal\n"},
       {"\"Start Symbol\" = <S>\nComment End = '*)'\n<S> ::= x\n",
        "g.grm:2:1: Comment End needs a Comment Start terminal\n"},
-      {"\"Start Symbol\" = <S>\n<S> ::= <T> x\n", "g.grm:2:9: undefined nonterminal <T>: it has no rules\n"},
+      {"\"Start Symbol\" = <S>\n<S> ::= <T> x\n",
+       "g.grm:2:9: undefined nonterminal <T>: it has no rules\n"},
       {"<S> ::= x\n",
        "g.grm: no \"Start Symbol\" parameter: name the start nonterminal, e.g. "
        "\"Start Symbol\" = <Program>\n"},

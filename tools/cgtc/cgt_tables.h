@@ -10,7 +10,7 @@
 namespace cgtc {
 
 struct CgtSymbol {
-  std::string name;  // UTF-8; written as UTF-16
+  std::string name;              // UTF-8; written as UTF-16
   pellory::GoldSymbolType kind;  // what the symbol is
 };
 
@@ -49,11 +49,11 @@ struct CgtTables {
   int startSymbol = 0;                       // symbol index of the start nonterminal
   int initialDfaState = 0;                   // always 0: states are numbered from the start
   int initialLalrState = 0;                  // likewise
-  std::vector<CgtSymbol> symbols;            // EOF, Error, whitespace, comments, terminals, nonterminals
-  std::vector<ByteSet> charSets;             // written as their member bytes, ascending
-  std::vector<CgtRule> rules;                // in the grammar's order of alternatives
-  std::vector<CgtDfaState> dfaStates;        // breadth-first from the start state
-  std::vector<CgtLalrState> lalrStates;      // breadth-first from the initial state
+  std::vector<CgtSymbol> symbols;      // EOF, Error, whitespace, comments, terminals, nonterminals
+  std::vector<ByteSet> charSets;       // written as their member bytes, ascending
+  std::vector<CgtRule> rules;          // in the grammar's order of alternatives
+  std::vector<CgtDfaState> dfaStates;  // breadth-first from the start state
+  std::vector<CgtLalrState> lalrStates;  // breadth-first from the initial state
 };
 
 }  // namespace cgtc

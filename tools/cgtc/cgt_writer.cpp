@@ -70,8 +70,8 @@ std::string writeCgt(const CgtTables& t) {
   w.integer(t.startSymbol);
 
   w.record(GoldEntryTypes::TableCounts, GoldEntryTypes::TableCounts.storedFieldCount());
-  for (size_t count :
-       {t.symbols.size(), t.charSets.size(), t.rules.size(), t.dfaStates.size(), t.lalrStates.size()})
+  for (size_t count : {t.symbols.size(), t.charSets.size(), t.rules.size(), t.dfaStates.size(),
+                       t.lalrStates.size()})
     w.integer(static_cast<int>(count));
 
   w.record(GoldEntryTypes::InitialStates, GoldEntryTypes::InitialStates.storedFieldCount());
@@ -79,7 +79,8 @@ std::string writeCgt(const CgtTables& t) {
   w.integer(t.initialLalrState);
 
   for (size_t i = 0; i < t.charSets.size(); ++i) {
-    w.record(GoldEntryTypes::CharacterSetTable, GoldEntryTypes::CharacterSetTable.storedFieldCount());
+    w.record(GoldEntryTypes::CharacterSetTable,
+             GoldEntryTypes::CharacterSetTable.storedFieldCount());
     w.integer(static_cast<int>(i));
     w.string(setMembers(t.charSets[i]));
   }
@@ -99,7 +100,8 @@ std::string writeCgt(const CgtTables& t) {
   }
   for (size_t i = 0; i < t.dfaStates.size(); ++i) {
     const CgtDfaState& state = t.dfaStates[i];
-    w.record(GoldEntryTypes::DFAStates, GoldEntryTypes::DFAStates.storedFieldCount(state.edges.size()));
+    w.record(GoldEntryTypes::DFAStates,
+             GoldEntryTypes::DFAStates.storedFieldCount(state.edges.size()));
     w.integer(static_cast<int>(i));
     w.boolean(state.accept);
     w.integer(state.acceptSymbol);
@@ -112,7 +114,8 @@ std::string writeCgt(const CgtTables& t) {
   }
   for (size_t i = 0; i < t.lalrStates.size(); ++i) {
     const CgtLalrState& state = t.lalrStates[i];
-    w.record(GoldEntryTypes::LALRStates, GoldEntryTypes::LALRStates.storedFieldCount(state.actions.size()));
+    w.record(GoldEntryTypes::LALRStates,
+             GoldEntryTypes::LALRStates.storedFieldCount(state.actions.size()));
     w.integer(static_cast<int>(i));
     w.empty();
     for (const CgtAction& action : state.actions) {

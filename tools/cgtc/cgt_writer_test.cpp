@@ -27,7 +27,9 @@ TEST(WriteCgt, WritesEveryRecordByteForByte) {
   t.version = "1";
   t.caseSensitive = true;
   t.startSymbol = 2;
-  t.symbols = {{"EOF", pellory::GoldSymbolType::Eof}, {"Error", pellory::GoldSymbolType::Error}, {"S", pellory::GoldSymbolType::NonTerminal}};
+  t.symbols = {{"EOF", pellory::GoldSymbolType::Eof},
+               {"Error", pellory::GoldSymbolType::Error},
+               {"S", pellory::GoldSymbolType::NonTerminal}};
   t.charSets = {byteRange('a', 'a') | byteRange(0xFF, 0xFF)};
   t.rules = {{2, {}}};
   t.dfaStates = {{false, -1, {{0, 0}}}};
@@ -107,16 +109,21 @@ TEST(WriteCgt, LaysOutRecordsAndFieldsAsTheFormatRequires) {
   EXPECT_TRUE(std::regex_match(order, std::regex("PTIC+S+R+D+L+"))) << order;
   // Every record holds its fixed fields and whole groups, with reserved fields Empty.
   for (const auto& [type, fields, index] : recordsOf(result.table)) {
-    const pellory::GoldEntryType& entryType = pellory::GoldEntryTypes::byCode(static_cast<uint8_t>(type));
+    const pellory::GoldEntryType& entryType =
+        pellory::GoldEntryTypes::byCode(static_cast<uint8_t>(type));
     std::string layout;
-    for (size_t i = 0; i < entryType.fixedFieldCount(); ++i) layout += entryType.fixedFieldType(i).code();
+    for (size_t i = 0; i < entryType.fixedFieldCount(); ++i)
+      layout += entryType.fixedFieldType(i).code();
     std::string group;
-    for (size_t i = 0; i < entryType.groupFieldCount(); ++i) group += entryType.groupFieldType(i).code();
-    EXPECT_TRUE(std::regex_match(fields, std::regex(layout + (group.empty() ? "" : "(" + group + ")*"))))
+    for (size_t i = 0; i < entryType.groupFieldCount(); ++i)
+      group += entryType.groupFieldType(i).code();
+    EXPECT_TRUE(
+        std::regex_match(fields, std::regex(layout + (group.empty() ? "" : "(" + group + ")*"))))
         << type << " " << fields;
   }
   // The engine's reader checks the rest: counts, indices, each entry exactly once.
-  pellory::GoldFile file = pellory::GoldFile::fromBytes(std::vector<uint8_t>(result.table.begin(), result.table.end()));
+  pellory::GoldFile file =
+      pellory::GoldFile::fromBytes(std::vector<uint8_t>(result.table.begin(), result.table.end()));
   for (const pellory::GoldDFAState& state : file.dfaTable) {
     if (!state.accept) {
       EXPECT_EQ(state.acceptSymbolIndex, -1) << "a state that accepts nothing";
@@ -132,7 +139,9 @@ TEST(WriteCgt, WritesCommentSymbolsThatTheParserPassesOver) {
   std::string symbols;
   for (const pellory::GoldSymbol& s : t.symbolTable)
     symbols += pellory::utf16ToUtf8(s.name) + "=" + std::to_string(static_cast<int>(s.type)) + " ";
-  EXPECT_EQ(symbols, "EOF=3 Error=7 Whitespace=2 Comment Start=4 Comment End=5 Comment Line=6 Word=1 Doc=0 ");
+  EXPECT_EQ(
+      symbols,
+      "EOF=3 Error=7 Whitespace=2 Comment Start=4 Comment End=5 Comment Line=6 Word=1 Doc=0 ");
   EXPECT_EQ(t.name, u"Comments");
   EXPECT_EQ(t.startSymbolIndex, testing::symbolIndex(t, "Doc"));
   ASSERT_EQ(t.ruleTable.size(), 2u);

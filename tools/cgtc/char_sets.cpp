@@ -31,7 +31,8 @@ namespace {
 ByteSet byCategory(int first, int last, bool (*wanted)(zorvik::GeneralCategory)) {
   ByteSet set;
   for (int b = first; b <= last; ++b)
-    if (wanted(zorvik::generalCategory(static_cast<unsigned char>(b)))) set.set(static_cast<size_t>(b));
+    if (wanted(zorvik::generalCategory(static_cast<unsigned char>(b))))
+      set.set(static_cast<size_t>(b));
   return set;
 }
 

@@ -95,7 +95,8 @@ std::string readGrammar(const std::string& path) {
   std::string text = zorvik::readWholeFile(path, kMaxGrammarBytes);
   size_t zero = text.find('\0');
   if (zero != std::string::npos) {
-    throw zorvik::Error(zorvik::format("{} is not a grammar: it holds a zero byte at offset {}", path, zero));
+    throw zorvik::Error(
+        zorvik::format("{} is not a grammar: it holds a zero byte at offset {}", path, zero));
   }
   return text;
 }
@@ -115,13 +116,15 @@ void refuseSameFiles(const CgtcOptions& options, const std::string& outputPath) 
   for (const std::string* written : {&outputPath, &options.reportPath}) {
     if (written->empty()) continue;
     if (*written == options.grammarPath || sameFile(options.grammarPath, *written))
-      throw zorvik::Error(zorvik::format("{} would be overwritten by its own output", options.grammarPath));
+      throw zorvik::Error(
+          zorvik::format("{} would be overwritten by its own output", options.grammarPath));
   }
   // Both to one device (/dev/null) is harmless; both to one file would lose one of them.
   bool device = ondrel::platform::pathKind(outputPath) == ondrel::platform::PathKind::Other;
   if (!options.reportPath.empty() &&
       ((outputPath == options.reportPath && !device) || sameFile(outputPath, options.reportPath)))
-    throw zorvik::Error(zorvik::format("the table and the report would both be written to {}", outputPath));
+    throw zorvik::Error(
+        zorvik::format("the table and the report would both be written to {}", outputPath));
 }
 
 void writeOutput(const std::string& path, const std::string& bytes) {
@@ -142,7 +145,8 @@ ParsedArguments parseCgtcArguments(const std::vector<std::string>& args) {
       if (parsed.options.grammarPath.empty())
         parsed.options.grammarPath = arg;
       else
-        parsed.problems.push_back(zorvik::format("only one grammar can be compiled at a time: {}", arg));
+        parsed.problems.push_back(
+            zorvik::format("only one grammar can be compiled at a time: {}", arg));
       continue;
     }
     if (arg == "--") {
@@ -170,7 +174,8 @@ ParsedArguments parseCgtcArguments(const std::vector<std::string>& args) {
     }
     bool repeated = false;
     for (const OptionSpec* s : seen) repeated = repeated || s == chosen;
-    if (repeated) parsed.problems.push_back(zorvik::format("option --{} is given twice", chosen->longName));
+    if (repeated)
+      parsed.problems.push_back(zorvik::format("option --{} is given twice", chosen->longName));
     seen.push_back(chosen);
     if (!chosen->valueName) {
       if (hasInlineValue)
@@ -212,7 +217,8 @@ std::string cgtcHelpText() {
   out += kNotation;
   out += "\nPredefined sets:\n";
   for (const PredefinedSet& set : predefinedSets())
-    out += "  " + zorvik::format("{,-22}", zorvik::format("{{{}}", set.name)) + set.description + "\n";
+    out +=
+        "  " + zorvik::format("{,-22}", zorvik::format("{{{}}", set.name)) + set.description + "\n";
   return out;
 }
 
@@ -239,10 +245,11 @@ int runCgtc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       options.outputPath.empty() ? defaultOutputPath(options.grammarPath) : options.outputPath;
   try {
     refuseSameFiles(options, outputPath);
-    CompileResult result =
-        compileGrammar(readGrammar(options.grammarPath), options.grammarPath, !options.reportPath.empty());
+    CompileResult result = compileGrammar(readGrammar(options.grammarPath), options.grammarPath,
+                                          !options.reportPath.empty());
     err << result.diagnostics.describeAll();
-    if (!options.reportPath.empty() && !result.report.empty()) writeOutput(options.reportPath, result.report);
+    if (!options.reportPath.empty() && !result.report.empty())
+      writeOutput(options.reportPath, result.report);
     if (!result.ok()) return 1;
     writeOutput(outputPath, result.table);
   } catch (const zorvik::Error& e) {

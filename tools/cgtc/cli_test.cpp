@@ -37,8 +37,9 @@ CgtcRun run(const std::vector<std::string>& args) {
 class CgtcFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cgtc_test_" + std::to_string(std::random_device()()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("cgtc_test_" + std::to_string(std::random_device()()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -110,7 +111,8 @@ TEST_F(CgtcFiles, NamesFilesItCannotReadOrWrite) {
 // The names of the files in the test's directory, sorted.
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -121,7 +123,8 @@ TEST_F(CgtcFiles, RefusesToWriteOverItsOwnGrammarUnderAnyName) {
   write("g.grm", kGood);
   fs::create_symlink(path("g.grm"), path("link.grm"));
   fs::create_hard_link(path("g.grm"), path("hard.grm"));
-  const std::string refused = "cgtc: " + path("g.grm") + " would be overwritten by its own output\n";
+  const std::string refused =
+      "cgtc: " + path("g.grm") + " would be overwritten by its own output\n";
   const std::vector<std::string> cases[] = {
       {path("g.grm"), "-o", (dir_ / "." / "g.grm").string()},
       {path("g.grm"), "-o", path("link.grm")},
@@ -134,7 +137,8 @@ TEST_F(CgtcFiles, RefusesToWriteOverItsOwnGrammarUnderAnyName) {
     EXPECT_EQ(r.err, refused) << args[2];
   }
   CgtcRun same = run({path("g.grm"), "-o", path("t.cgt"), "--report", path("t.cgt")});
-  EXPECT_EQ(same.err, "cgtc: the table and the report would both be written to " + path("t.cgt") + "\n");
+  EXPECT_EQ(same.err,
+            "cgtc: the table and the report would both be written to " + path("t.cgt") + "\n");
   EXPECT_EQ(read("g.grm"), kGood);
   EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"g.grm", "hard.grm", "link.grm"}));
 }
@@ -144,7 +148,8 @@ TEST_F(CgtcFiles, WritesThroughAFreshTemporaryFileNeverThroughALink) {
   write("victim", "precious");
   fs::create_symlink(path("victim"), path("g.cgt.tmp"));  // the name a fixed scheme would use
   write("g.cgt", "old");
-  fs::permissions(path("g.cgt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(path("g.cgt"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   CgtcRun r = run({path("g.grm")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(read("victim"), "precious");
@@ -198,7 +203,8 @@ TEST_F(CgtcFiles, RefusesInputsThatCannotBeGrammars) {
   write("zero.grm", std::string("\"Start Symbol\" = <S>\n\0<S> ::= x\n", 33));
   CgtcRun zero = run({path("zero.grm")});
   EXPECT_EQ(zero.exitCode, 1);
-  EXPECT_EQ(zero.err, "cgtc: " + path("zero.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
+  EXPECT_EQ(zero.err,
+            "cgtc: " + path("zero.grm") + " is not a grammar: it holds a zero byte at offset 21\n");
   write("big.grm", std::string((16u << 20) + 1, ' '));
   EXPECT_EQ(run({path("big.grm")}).err,
             "cgtc: Cannot read file '" + path("big.grm") + "': Larger than 16777216 bytes\n");
@@ -220,9 +226,10 @@ TEST_F(CgtcFiles, StopsAnExplodingAutomatonEarly) {
   write("e.grm", explodingGrammar(24));
   CgtcRun r = run({path("e.grm"), "--report", path("e.txt")});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, path("e.grm") +
-                       ": the grammar needs more than 65534 DFA states before minimisation; a table file "
-                       "holds at most 32767\n");
+  EXPECT_EQ(r.err,
+            path("e.grm") +
+                ": the grammar needs more than 65534 DFA states before minimisation; a table file "
+                "holds at most 32767\n");
   EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"e.grm"}));
 }
 
@@ -253,8 +260,9 @@ TEST(RunCgtc, ReadsOptionsInEveryForm) {
 
 TEST(RunCgtc, DerivesTheTableFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"expr.grm", "expr.cgt"},           {"lang/expr.grm", "lang/expr.cgt"}, {"grammar", "grammar.cgt"},
-      {"a.b/grammar", "a.b/grammar.cgt"}, {"dir/.hidden", "dir/.hidden.cgt"}, {"x.tar.grm", "x.tar.cgt"},
+      {"expr.grm", "expr.cgt"},           {"lang/expr.grm", "lang/expr.cgt"},
+      {"grammar", "grammar.cgt"},         {"a.b/grammar", "a.b/grammar.cgt"},
+      {"dir/.hidden", "dir/.hidden.cgt"}, {"x.tar.grm", "x.tar.cgt"},
   };
   for (auto [grammar, table] : cases) EXPECT_EQ(defaultOutputPath(grammar), table) << grammar;
 }

@@ -37,8 +37,8 @@ CgtTables assembleTables(const Grammar& g, DfaTables dfa, const LalrTables& lalr
 
 void checkLimit(size_t count, const char* what, Diagnostics& diags) {
   if (count > kMaxTableNumber)
-    diags.error({}, zorvik::format("the grammar needs {} {}; a table file holds at most {}", count, what,
-                                   kMaxTableNumber));
+    diags.error({}, zorvik::format("the grammar needs {} {}; a table file holds at most {}", count,
+                                   what, kMaxTableNumber));
 }
 
 // What the grammar alone decides, checked before anything is built.
@@ -48,8 +48,8 @@ void checkGrammarLimits(const Grammar& g, Diagnostics& diags) {
   size_t longestRule = 0;
   for (const Production& p : g.productions) longestRule = std::max(longestRule, p.body.size());
   // A record's field count is a 16-bit number too.
-  checkLimit(pellory::GoldEntryTypes::Rules.storedFieldCount(longestRule), "fields for its longest rule record",
-             diags);
+  checkLimit(pellory::GoldEntryTypes::Rules.storedFieldCount(longestRule),
+             "fields for its longest rule record", diags);
 }
 
 // The rest, once the tables are built (their constructions stop at their own state limits).
@@ -60,8 +60,8 @@ void checkTableLimits(const CgtTables& t, Diagnostics& diags) {
   size_t mostEdges = 0, mostActions = 0;
   for (const CgtDfaState& s : t.dfaStates) mostEdges = std::max(mostEdges, s.edges.size());
   for (const CgtLalrState& s : t.lalrStates) mostActions = std::max(mostActions, s.actions.size());
-  checkLimit(pellory::GoldEntryTypes::DFAStates.storedFieldCount(mostEdges), "fields for its largest DFA state record",
-             diags);
+  checkLimit(pellory::GoldEntryTypes::DFAStates.storedFieldCount(mostEdges),
+             "fields for its largest DFA state record", diags);
   checkLimit(pellory::GoldEntryTypes::LALRStates.storedFieldCount(mostActions),
              "fields for its largest LALR state record", diags);
 }

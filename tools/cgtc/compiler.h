@@ -27,6 +27,7 @@ struct CompileResult {
 /// before the tables; the DFA and the LALR tables are both built, so that terminal
 /// clashes and conflicts are reported together. With `wantReport`, a report is written
 /// whenever the tables were built, also when they have conflicts.
-CompileResult compileGrammar(std::string_view text, const std::string& fileName, bool wantReport = false);
+CompileResult compileGrammar(std::string_view text, const std::string& fileName,
+                             bool wantReport = false);
 
 }  // namespace cgtc

@@ -30,10 +30,10 @@ TEST(CompileGrammar, ReportsTerminalClashesAndConflictsTogether) {
       "Id = {Letter}+\n"
       "<E> ::= <E> '-' <E> | Id | 'x'\n",
       "g.grm");
-  EXPECT_EQ(
-      result.diagnostics.describeAll(),
-      "g.grm:3:9: shift-reduce conflict in LALR state 5 on '-': shift '-', or reduce <E> ::= <E> '-' <E>\n"
-      "g.grm:3:28: terminals Id and 'x' both accept the text \"x\"\n");
+  EXPECT_EQ(result.diagnostics.describeAll(),
+            "g.grm:3:9: shift-reduce conflict in LALR state 5 on '-': shift '-', or reduce <E> ::= "
+            "<E> '-' <E>\n"
+            "g.grm:3:28: terminals Id and 'x' both accept the text \"x\"\n");
   EXPECT_TRUE(result.table.empty());
 }
 
@@ -45,7 +45,8 @@ TEST(CompileGrammar, StopsAfterSyntaxErrors) {
 }
 
 TEST(CompileGrammar, WritesAReportThatMarksConflicts) {
-  CompileResult result = compileGrammar("\"Start Symbol\" = <E>\n<E> ::= <E> '+' <E> | x\n", "g.grm", true);
+  CompileResult result =
+      compileGrammar("\"Start Symbol\" = <E>\n<E> ::= <E> '+' <E> | x\n", "g.grm", true);
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.report.find("Symbols\n"
                                "     0 EOF          EOF\n"
@@ -90,10 +91,12 @@ TEST(CompileGrammar, RefusesTablesTooLargeForTheFormat) {
   std::string rule = "<S> ::=";
   for (int i = 0; i < 32800; ++i) rule += " x";
   CompileResult result = compileGrammar("\"Start Symbol\" = <S>\n" + rule + "\n", "g.grm");
-  EXPECT_EQ(result.diagnostics.describeAll(),
-            "g.grm: the grammar needs 32804 fields for its longest rule record; a table file holds at most "
-            "32767\n"
-            "g.grm: the grammar needs more than 32767 LALR states; a table file holds at most 32767\n");
+  EXPECT_EQ(
+      result.diagnostics.describeAll(),
+      "g.grm: the grammar needs 32804 fields for its longest rule record; a table file holds at "
+      "most "
+      "32767\n"
+      "g.grm: the grammar needs more than 32767 LALR states; a table file holds at most 32767\n");
   EXPECT_TRUE(result.table.empty());
 }
 

@@ -110,9 +110,10 @@ Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags, size_t 
   // in `parent` is a shortest text leading to each state.
   for (size_t current = 0; current < subsets.size(); ++current) {
     if (subsets.size() > maxStates) {
-      diags.error({}, zorvik::format("the grammar needs more than {} DFA states before minimisation; "
-                                     "a table file holds at most {}",
-                                     maxStates, pellory::kCgtMaxCount));
+      diags.error({},
+                  zorvik::format("the grammar needs more than {} DFA states before minimisation; "
+                                 "a table file holds at most {}",
+                                 maxStates, pellory::kCgtMaxCount));
       Dfa stopped;
       stopped.tooLarge = true;
       return stopped;
@@ -128,18 +129,20 @@ Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags, size_t 
       dfa.states[current].acceptSymbol = accepted[0];
       if (current == 0)
         for (int symbol : accepted)
-          diags.error(grammar.symbols[symbol].pos,
-                      zorvik::format("terminal {} accepts the empty text", displaySymbol(grammar, symbol)));
+          diags.error(
+              grammar.symbols[symbol].pos,
+              zorvik::format("terminal {} accepts the empty text", displaySymbol(grammar, symbol)));
       for (size_t i = 0; current > 0 && i < accepted.size(); ++i) {
         for (size_t j = i + 1; j < accepted.size(); ++j) {
           if (!reportedPairs.emplace(accepted[i], accepted[j]).second) continue;
           // The clash is reported where the later of the two is declared in the text.
           SourcePos a = grammar.symbols[accepted[i]].pos, b = grammar.symbols[accepted[j]].pos;
-          bool firstIsLater =
-              b.line == 0 || (a.line != 0 && std::make_pair(a.line, a.col) > std::make_pair(b.line, b.col));
+          bool firstIsLater = b.line == 0 || (a.line != 0 && std::make_pair(a.line, a.col) >
+                                                                 std::make_pair(b.line, b.col));
           diags.error(firstIsLater ? a : b,
                       zorvik::format("terminals {} and {} both accept the text \"{}\"",
-                                     displaySymbol(grammar, accepted[i]), displaySymbol(grammar, accepted[j]),
+                                     displaySymbol(grammar, accepted[i]),
+                                     displaySymbol(grammar, accepted[j]),
                                      showText(shortestText(static_cast<int>(current)))));
         }
       }
@@ -153,7 +156,8 @@ Dfa nfaToDfa(const Nfa& nfa, const Grammar& grammar, Diagnostics& diags, size_t 
           moved.push_back(st.edgeTarget);
       }
       if (moved.empty()) continue;
-      int target = addState(epsilonClosure(nfa, std::move(moved), mark), static_cast<int>(current), cls);
+      int target =
+          addState(epsilonClosure(nfa, std::move(moved), mark), static_cast<int>(current), cls);
       dfa.states[current].next[cls] = target;
     }
   }
@@ -207,8 +211,8 @@ Dfa minimiseDfa(const Dfa& dfa) {
     std::map<int, int> byAccept;
     for (size_t s = 0; s < n; ++s)
       if (live[s])
-        block[s] =
-            byAccept.emplace(dfa.states[s].acceptSymbol, static_cast<int>(byAccept.size())).first->second;
+        block[s] = byAccept.emplace(dfa.states[s].acceptSymbol, static_cast<int>(byAccept.size()))
+                       .first->second;
   }
   for (size_t blockCount = 0;;) {  // a first round always runs: it only splits further
     std::map<std::vector<int>, int> bySignature;
@@ -221,7 +225,8 @@ Dfa minimiseDfa(const Dfa& dfa) {
         int t = nextLive(s, c);
         signature[c + 1] = t >= 0 ? block[static_cast<size_t>(t)] : -1;
       }
-      refined[s] = bySignature.emplace(signature, static_cast<int>(bySignature.size())).first->second;
+      refined[s] =
+          bySignature.emplace(signature, static_cast<int>(bySignature.size())).first->second;
     }
     block = std::move(refined);
     if (bySignature.size() == blockCount) break;

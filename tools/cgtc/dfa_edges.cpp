@@ -23,7 +23,8 @@ DfaTables groupDfaEdges(const Dfa& dfa) {
     }
     for (int t : targets) {
       const ByteSet& bytes = bytesByTarget[t];
-      auto [it, fresh] = setIndexByKey.emplace(bytes.to_string(), static_cast<int>(out.charSets.size()));
+      auto [it, fresh] =
+          setIndexByKey.emplace(bytes.to_string(), static_cast<int>(out.charSets.size()));
       if (fresh) out.charSets.push_back(bytes);
       row.edges.push_back({it->second, t});
     }

@@ -48,7 +48,8 @@ void checkAgainstNaiveMatcher(const char* grammar, std::vector<OracleTerminal> t
             expected = {symbol, length};
             break;
           }
-      ASSERT_EQ(testing::longestMatch(t, text, pos), expected) << "text \"" << text << "\" at " << pos;
+      ASSERT_EQ(testing::longestMatch(t, text, pos), expected)
+          << "text \"" << text << "\" at " << pos;
     }
   }
 }
@@ -77,7 +78,8 @@ TEST(NfaToDfa, BacksUpToTheLastAcceptedLength) {
       "B = 'abc'\n"
       "C = ([b] | [c])+ 'd'\n"
       "<S> ::= A B C\n",
-      {{"A", "ab(cd)*"}, {"B", "abc"}, {"C", "[bc]+d"}, {"Whitespace", "[\\t\\n\\v\\f\\r ]+"}}, "abcdx ");
+      {{"A", "ab(cd)*"}, {"B", "abc"}, {"C", "[bc]+d"}, {"Whitespace", "[\\t\\n\\v\\f\\r ]+"}},
+      "abcdx ");
 }
 
 TEST(NfaToDfa, MatchesBothCasesUnlessCaseSensitive) {
@@ -113,10 +115,11 @@ TEST(NfaToDfa, ReportsATerminalThatAcceptsTheEmptyText) {
 }
 
 TEST(NfaToDfa, LeavesByteZeroOutOfEverySet) {
-  CompileResult result =
-      compileGrammar("\"Start Symbol\" = <S>\n{Low} = {#0 .. #2}\nA = {Low}+\n<S> ::= A\n", "g.grm");
-  EXPECT_EQ(result.diagnostics.describeAll(),
-            "g.grm:3:5: warning: byte 0 cannot be stored in a table's character set and is left out\n");
+  CompileResult result = compileGrammar(
+      "\"Start Symbol\" = <S>\n{Low} = {#0 .. #2}\nA = {Low}+\n<S> ::= A\n", "g.grm");
+  EXPECT_EQ(
+      result.diagnostics.describeAll(),
+      "g.grm:3:5: warning: byte 0 cannot be stored in a table's character set and is left out\n");
   ASSERT_TRUE(result.ok());
   testing::Language lang = testing::loadTable(result.table);
   const pellory::GoldLanguage& t = *lang;
@@ -159,15 +162,16 @@ TEST(MinimiseDfa, ReachesTheMinimumAndKeepsTheLanguage) {
 }
 
 TEST(MinimiseDfa, DropsStatesThatCanNeverAccept) {
-  auto [dfa, minimal] =
-      dfaOf("\"Start Symbol\" = <S>\n{None} = [x] - [x]\nNever = 'q' {None}\nB = 'b'\n<S> ::= B Never\n");
+  auto [dfa, minimal] = dfaOf(
+      "\"Start Symbol\" = <S>\n{None} = [x] - [x]\nNever = 'q' {None}\nB = 'b'\n<S> ::= B Never\n");
   EXPECT_GE(dfaStep(dfa, 0, 'q'), 0);
   EXPECT_EQ(dfaStep(minimal, 0, 'q'), -1);
   EXPECT_EQ(minimal.states.size(), 3u);  // start, 'b', whitespace
 }
 
 TEST(MinimiseDfa, NumbersStatesBreadthFirstInByteOrder) {
-  auto [dfa, minimal] = dfaOf("\"Start Symbol\" = <S>\nWhitespace = ' '\nA = 'ba'\nB = 'ab'\n<S> ::= A B\n");
+  auto [dfa, minimal] =
+      dfaOf("\"Start Symbol\" = <S>\nWhitespace = ' '\nA = 'ba'\nB = 'ab'\n<S> ::= A B\n");
   // From the start: ' ' (32) first, then 'a', then 'b'; then the states one byte further.
   EXPECT_EQ(dfaStep(minimal, 0, ' '), 1);
   EXPECT_EQ(dfaStep(minimal, 0, 'a'), 2);

@@ -37,9 +37,9 @@ struct Grammar {
   std::string name, version, author, about;  // the descriptive parameters, empty if absent
   bool caseSensitive = false;                // "Case Sensitive"; letters match both cases if false
   int startSymbol = -1;                      // index of the start nonterminal
-  std::vector<Symbol> symbols;               // EOF, Error, whitespace, comments, terminals, nonterminals
-  std::vector<TerminalPattern> patterns;     // one per token-making symbol, in symbol order
-  std::vector<Production> productions;       // in file order; the rule table's order
+  std::vector<Symbol> symbols;  // EOF, Error, whitespace, comments, terminals, nonterminals
+  std::vector<TerminalPattern> patterns;  // one per token-making symbol, in symbol order
+  std::vector<Production> productions;    // in file order; the rule table's order
 };
 
 /// The index of the end-of-input symbol and of the error symbol in every grammar.

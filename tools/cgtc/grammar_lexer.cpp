@@ -7,7 +7,8 @@ namespace cgtc {
 namespace {
 
 bool isWordStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c >= 0x80;
 }
 
 bool isWordPart(unsigned char c) { return isWordStart(c) || c == '-' || c == '.'; }

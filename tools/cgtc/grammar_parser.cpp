@@ -126,7 +126,8 @@ class GrammarParser {
 
   void expectDeclarationEnd(const char* what) {
     if (cur().kind != K::Newline && cur().kind != K::End)
-      fail(cur(), zorvik::format("expected a line end after {}, found {}", what, describeToken(cur())));
+      fail(cur(),
+           zorvik::format("expected a line end after {}, found {}", what, describeToken(cur())));
   }
 
   void parameter() {
@@ -205,7 +206,8 @@ class GrammarParser {
     decl.pos = name.pos;
     if (decl.name.empty()) fail(name, "empty set name");
     if (decl.name[0] == '#' || decl.name[0] == '&')
-      fail(name, zorvik::format("a numbered character {{{}} cannot be declared as a set", decl.name));
+      fail(name,
+           zorvik::format("a numbered character {{{}} cannot be declared as a set", decl.name));
     expect(K::Equals, "after the set name");
     struct Pending {
       SetOpKind kind;  // Union or Difference, or Operand standing for an open parenthesis
@@ -224,7 +226,8 @@ class GrammarParser {
         decl.expr.push_back({SetOpKind::Operand, setOperand(t), t.pos});
         afterOperand = true;
       } else if (t.kind == K::Plus || t.kind == K::Minus) {
-        if (!afterOperand) fail(t, zorvik::format("{} needs a set on its left", describeTokenKind(t.kind)));
+        if (!afterOperand)
+          fail(t, zorvik::format("{} needs a set on its left", describeTokenKind(t.kind)));
         while (!stack.empty() && stack.back().kind != SetOpKind::Operand) popOperator();
         stack.push_back({t.kind == K::Plus ? SetOpKind::Union : SetOpKind::Difference, t.pos});
         afterOperand = false;
@@ -236,7 +239,8 @@ class GrammarParser {
         while (!stack.empty() && stack.back().kind != SetOpKind::Operand) popOperator();
         if (stack.empty()) fail(t, "')' has no matching '('");
         stack.pop_back();
-      } else if ((t.kind == K::Newline || t.kind == K::End) && !continuesOnNextLine({K::Plus, K::Minus})) {
+      } else if ((t.kind == K::Newline || t.kind == K::End) &&
+                 !continuesOnNextLine({K::Plus, K::Minus})) {
         break;
       } else if (t.kind != K::Newline) {
         fail(t, zorvik::format("expected a set, '+' or '-', found {}", describeToken(t)));
@@ -247,7 +251,8 @@ class GrammarParser {
     }
     if (!afterOperand) fail(cur(), "expected a set before the line end");
     while (!stack.empty()) {
-      if (stack.back().kind == SetOpKind::Operand) throw SyntaxError{stack.back().pos, "'(' is not closed"};
+      if (stack.back().kind == SetOpKind::Operand)
+        throw SyntaxError{stack.back().pos, "'(' is not closed"};
       popOperator();
     }
     result_.sets.push_back(std::move(decl));
@@ -317,7 +322,8 @@ class GrammarParser {
         case K::Star:
         case K::Plus:
         case K::Question:
-          if (!afterOperand) fail(t, zorvik::format("{} has nothing to repeat", describeTokenKind(t.kind)));
+          if (!afterOperand)
+            fail(t, zorvik::format("{} has nothing to repeat", describeTokenKind(t.kind)));
           decl.regex.push_back({t.kind == K::Star   ? RegexOpKind::Star
                                 : t.kind == K::Plus ? RegexOpKind::Plus
                                                     : RegexOpKind::Optional,
@@ -367,7 +373,8 @@ class GrammarParser {
         if (continuesOnNextLine({K::Pipe})) continue;
         break;
       } else {
-        fail(t, zorvik::format("expected a symbol, '|' or a line end in a rule, found {}", describeToken(t)));
+        fail(t, zorvik::format("expected a symbol, '|' or a line end in a rule, found {}",
+                               describeToken(t)));
       }
       take();
     }

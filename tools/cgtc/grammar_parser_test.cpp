@@ -14,7 +14,8 @@ std::string showRegex(const std::vector<RegexOp>& regex) {
     if (!out.empty()) out += ' ';
     switch (op.kind) {
       case RegexOpKind::Set:
-        out += op.set.named ? "{" + op.set.name + "}" : "[" + std::to_string(op.set.bytes.count()) + "]";
+        out += op.set.named ? "{" + op.set.name + "}"
+                            : "[" + std::to_string(op.set.bytes.count()) + "]";
         break;
       case RegexOpKind::Literal: out += "'" + op.literal + "'"; break;
       case RegexOpKind::Concat: out += '.'; break;
@@ -73,7 +74,8 @@ TEST(GrammarParser, ReadsEveryKindOfDeclaration) {
   EXPECT_EQ(g.sets[1].expr[1].operand.bytes, byteRange(39, 39));
 
   ASSERT_EQ(g.terminals.size(), 2u);
-  EXPECT_EQ(showRegex(g.terminals[0].regex), "{Digit} + '.' {Digit} + . ? . '0x' {Hex} + . | '#' |");
+  EXPECT_EQ(showRegex(g.terminals[0].regex),
+            "{Digit} + '.' {Digit} + . ? . '0x' {Hex} + . | '#' |");
   EXPECT_EQ(g.terminals[1].name, "Comment Start");
 
   ASSERT_EQ(g.rules.size(), 1u);
@@ -120,15 +122,18 @@ TEST(GrammarParser, ReportsSyntaxErrorsWithTheirPlace) {
        "found the nonterminal <B>\n"},
       {"A B\n", "g.grm:1:4: expected '=' after the terminal name, found a line end\n"},
       {"<A> = x\n", "g.grm:1:5: expected '::=' after the rule's nonterminal, found '='\n"},
-      {"<A> ::= x = y\n", "g.grm:1:11: expected a symbol, '|' or a line end in a rule, found '='\n"},
-      {"::= x\n", "g.grm:1:1: expected a declaration (a parameter, set, terminal or rule), found '::='\n"},
+      {"<A> ::= x = y\n",
+       "g.grm:1:11: expected a symbol, '|' or a line end in a rule, found '='\n"},
+      {"::= x\n",
+       "g.grm:1:1: expected a declaration (a parameter, set, terminal or rule), found '::='\n"},
       {"{A} = [a] [b]\n", "g.grm:1:11: expected '+' or '-' between two sets\n"},
       {"{A} = + [b]\n", "g.grm:1:7: '+' needs a set on its left\n"},
       {"{A} = ([a] + [b]\n", "g.grm:1:7: '(' is not closed\n"},
       {"{A} = 'a'\n", "g.grm:1:7: expected a set, '+' or '-', found quoted text\n"},
       {"{A} = {#300}\n", "g.grm:1:7: character {#300} is outside the bytes 0 to 255\n"},
       {"{A} = {#9 .. #1}\n", "g.grm:1:7: range {#9 .. #1} runs backwards\n"},
-      {"{A} = {#x}\n", "g.grm:1:7: malformed numbered character {#x}: write {#65}, {&41} or {#48 .. #57}\n"},
+      {"{A} = {#x}\n",
+       "g.grm:1:7: malformed numbered character {#x}: write {#65}, {&41} or {#48 .. #57}\n"},
       {"{#65} = [a]\n", "g.grm:1:1: a numbered character {#65} cannot be declared as a set\n"},
       {"A = 'abc\n", "g.grm:1:5: quoted text is not closed by ' before the line end\n"},
       {"<A ::= x\n", "g.grm:1:1: nonterminal name is not closed by '>' before the line end\n"},

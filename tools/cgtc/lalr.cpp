@@ -76,7 +76,9 @@ class LalrBuilder {
   bool isNonterminal(int symbol) const {
     return g_.symbols[static_cast<size_t>(symbol)].kind == SymbolKind::NonTerminal;
   }
-  const std::vector<int>& body(int production) const { return bodies_[static_cast<size_t>(production)]; }
+  const std::vector<int>& body(int production) const {
+    return bodies_[static_cast<size_t>(production)];
+  }
   SymbolSet emptySet() const { return SymbolSet(symbolCount_ + 1); }
 
   void prepareProductions() {
@@ -220,7 +222,8 @@ class LalrBuilder {
         SymbolSet markerOnly = emptySet();
         markerOnly.set(marker_);
         const LalrItem& kernelItem = states_[s].kernel[k];
-        for (const ClosureItem& item : closure1({{kernelItem.production, kernelItem.dot, markerOnly}})) {
+        for (const ClosureItem& item :
+             closure1({{kernelItem.production, kernelItem.dot, markerOnly}})) {
           const std::vector<int>& b = body(item.production);
           if (static_cast<size_t>(item.dot) >= b.size()) continue;
           auto target = static_cast<size_t>(successor(s, b[static_cast<size_t>(item.dot)]));
@@ -257,15 +260,18 @@ class LalrBuilder {
           {symbol, isNonterminal(symbol) ? ActionKind::Goto : ActionKind::Shift, target});
     std::vector<ClosureItem> seed;
     for (size_t k = 0; k < states_[s].kernel.size(); ++k)
-      seed.push_back({states_[s].kernel[k].production, states_[s].kernel[k].dot, lookaheads_[s][k]});
+      seed.push_back(
+          {states_[s].kernel[k].production, states_[s].kernel[k].dot, lookaheads_[s][k]});
     std::vector<std::pair<int, int>> reduces;  // (symbol, production)
     for (const ClosureItem& item : closure1(std::move(seed))) {
       if (static_cast<size_t>(item.dot) < body(item.production).size()) continue;
       if (item.production == augmented_) {
-        candidates[kEofSymbol].insert(candidates[kEofSymbol].begin(), {kEofSymbol, ActionKind::Accept, 0});
+        candidates[kEofSymbol].insert(candidates[kEofSymbol].begin(),
+                                      {kEofSymbol, ActionKind::Accept, 0});
         continue;
       }
-      item.lookahead.forEach([&](size_t a) { reduces.emplace_back(static_cast<int>(a), item.production); });
+      item.lookahead.forEach(
+          [&](size_t a) { reduces.emplace_back(static_cast<int>(a), item.production); });
     }
     std::sort(reduces.begin(), reduces.end());
     for (auto [symbol, production] : reduces)
@@ -292,18 +298,20 @@ class LalrBuilder {
       std::string message;
       switch (c.kind) {
         case ConflictKind::ShiftReduce:
-          message = zorvik::format("shift-reduce conflict in LALR state {} on {}: shift {}, or reduce {}",
-                                   c.state, symbol, symbol, rejected);
+          message =
+              zorvik::format("shift-reduce conflict in LALR state {} on {}: shift {}, or reduce {}",
+                             c.state, symbol, symbol, rejected);
           break;
         case ConflictKind::AcceptReduce:
-          message = zorvik::format("accept-reduce conflict in LALR state {} on EOF: accept, or reduce {}",
-                                   c.state, rejected);
+          message =
+              zorvik::format("accept-reduce conflict in LALR state {} on EOF: accept, or reduce {}",
+                             c.state, rejected);
           break;
         case ConflictKind::ReduceReduce:
           message = zorvik::format(
-              "reduce-reduce conflict in LALR state {} on {}: reduce {} (line {}), or reduce {}", c.state,
-              symbol, displayProduction(g_, c.kept), g_.productions[static_cast<size_t>(c.kept)].pos.line,
-              rejected);
+              "reduce-reduce conflict in LALR state {} on {}: reduce {} (line {}), or reduce {}",
+              c.state, symbol, displayProduction(g_, c.kept),
+              g_.productions[static_cast<size_t>(c.kept)].pos.line, rejected);
           break;
       }
       diags_.error(g_.productions[static_cast<size_t>(c.rejected)].pos, message);

@@ -34,8 +34,8 @@ struct LalrState {
 };
 
 struct LalrTables {
-  int augmentedProduction = 0;          // the added production "S' ::= <start>", after the grammar's own
-  std::vector<LalrState> states;        // state 0 is the initial state
+  int augmentedProduction = 0;    // the added production "S' ::= <start>", after the grammar's own
+  std::vector<LalrState> states;  // state 0 is the initial state
   std::vector<LalrConflict> conflicts;  // every conflict found; the table keeps the first action
   bool tooLarge = false;                // the LR(0) automaton outgrew a table file; no states
 };
@@ -46,6 +46,7 @@ struct LalrTables {
 /// in `diags` as an error naming the state, the look-ahead and the rules, at the rule's line.
 /// Past `maxStates` states the construction stops with an error, before any look-ahead is
 /// computed, and the tables are marked tooLarge.
-LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags, size_t maxStates = pellory::kCgtMaxCount);
+LalrTables buildLalr(const Grammar& grammar, Diagnostics& diags,
+                     size_t maxStates = pellory::kCgtMaxCount);
 
 }  // namespace cgtc

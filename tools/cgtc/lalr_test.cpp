@@ -21,7 +21,9 @@ using pellory::GoldSymbolType;
 bool earleyAccepts(const GoldLanguage& t, const std::vector<int>& input) {
   size_t n = t.symbolTable.size();
   auto headOf = [&](size_t r) { return t.ruleTable[r].symbolIndex; };
-  auto bodyOf = [&](size_t r) -> const std::vector<int32_t>& { return t.ruleTable[r].subSymbolIndices; };
+  auto bodyOf = [&](size_t r) -> const std::vector<int32_t>& {
+    return t.ruleTable[r].subSymbolIndices;
+  };
   std::vector<bool> nullable(n, false);
   for (bool changed = true; changed;) {
     changed = false;
@@ -99,7 +101,8 @@ void checkAgainstEarley(std::string_view grammar, size_t maxLength) {
     testing::ParseOutcome outcome = testing::parseTokens(t, tokens);
     ASSERT_EQ(outcome.accepted, expected) << "sentence: " << sentence << outcome.error;
     if (!expected) {
-      EXPECT_EQ(outcome.error.find("Parse error: "), 0u) << sentence << outcome.error;  // a clean parse error
+      EXPECT_EQ(outcome.error.find("Parse error: "), 0u)
+          << sentence << outcome.error;  // a clean parse error
     }
     accepted += expected;
     ++total;
@@ -165,37 +168,40 @@ std::string conflictsOf(std::string_view text) {
 }
 
 TEST(BuildLalr, ReportsShiftReduceConflicts) {
-  EXPECT_EQ(
-      conflictsOf("\"Start Symbol\" = <E>\n"
-                  "<E> ::= <E> '+' <E>\n"
-                  "      | x\n"),
-      "g.grm:2:9: shift-reduce conflict in LALR state 4 on '+': shift '+', or reduce <E> ::= <E> '+' <E>\n");
+  EXPECT_EQ(conflictsOf("\"Start Symbol\" = <E>\n"
+                        "<E> ::= <E> '+' <E>\n"
+                        "      | x\n"),
+            "g.grm:2:9: shift-reduce conflict in LALR state 4 on '+': shift '+', or reduce <E> ::= "
+            "<E> '+' <E>\n");
 }
 
 TEST(BuildLalr, ReportsReduceReduceConflicts) {
-  EXPECT_EQ(conflictsOf("\"Start Symbol\" = <S>\n"
-                        "<S> ::= <A> | <B>\n"
-                        "<A> ::= x\n"
-                        "<B> ::= x\n"),
-            "g.grm:4:9: reduce-reduce conflict in LALR state 1 on EOF: reduce <A> ::= 'x' (line 3), or "
-            "reduce <B> ::= 'x'\n");
+  EXPECT_EQ(
+      conflictsOf("\"Start Symbol\" = <S>\n"
+                  "<S> ::= <A> | <B>\n"
+                  "<A> ::= x\n"
+                  "<B> ::= x\n"),
+      "g.grm:4:9: reduce-reduce conflict in LALR state 1 on EOF: reduce <A> ::= 'x' (line 3), or "
+      "reduce <B> ::= 'x'\n");
 }
 
 TEST(BuildLalr, MergesStatesAsLalrDoesNotAsCanonicalLr) {
   // LR(1) but not LALR(1): merging the two states of "e ." mixes their look-aheads.
-  EXPECT_EQ(conflictsOf("\"Start Symbol\" = <S>\n"
-                        "<S> ::= a <E> c | a <F> d | b <F> c | b <E> d\n"
-                        "<E> ::= e\n"
-                        "<F> ::= e\n"),
-            "g.grm:4:9: reduce-reduce conflict in LALR state 4 on 'c': reduce <E> ::= 'e' (line 3), or "
-            "reduce <F> ::= 'e'\n"
-            "g.grm:4:9: reduce-reduce conflict in LALR state 4 on 'd': reduce <E> ::= 'e' (line 3), or "
-            "reduce <F> ::= 'e'\n");
+  EXPECT_EQ(
+      conflictsOf("\"Start Symbol\" = <S>\n"
+                  "<S> ::= a <E> c | a <F> d | b <F> c | b <E> d\n"
+                  "<E> ::= e\n"
+                  "<F> ::= e\n"),
+      "g.grm:4:9: reduce-reduce conflict in LALR state 4 on 'c': reduce <E> ::= 'e' (line 3), or "
+      "reduce <F> ::= 'e'\n"
+      "g.grm:4:9: reduce-reduce conflict in LALR state 4 on 'd': reduce <E> ::= 'e' (line 3), or "
+      "reduce <F> ::= 'e'\n");
 }
 
 TEST(BuildLalr, ReportsAnAcceptReduceConflict) {
-  EXPECT_EQ(conflictsOf("\"Start Symbol\" = <S>\n<S> ::= <S> | x\n"),
-            "g.grm:2:9: accept-reduce conflict in LALR state 2 on EOF: accept, or reduce <S> ::= <S>\n");
+  EXPECT_EQ(
+      conflictsOf("\"Start Symbol\" = <S>\n<S> ::= <S> | x\n"),
+      "g.grm:2:9: accept-reduce conflict in LALR state 2 on EOF: accept, or reduce <S> ::= <S>\n");
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ class NfaBuilder {
 
 }  // namespace
 
-Nfa regexToNfa(const Grammar& grammar, Diagnostics& diags) { return NfaBuilder(grammar, diags).run(); }
+Nfa regexToNfa(const Grammar& grammar, Diagnostics& diags) {
+  return NfaBuilder(grammar, diags).run();
+}
 
 }  // namespace cgtc

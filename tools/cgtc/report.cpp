@@ -57,8 +57,8 @@ std::string describeByteSet(const ByteSet& set) {
 }
 
 std::string writeReport(const Grammar& g, const LalrTables& lalr, const CgtTables& t) {
-  std::string out = zorvik::format("Grammar \"{}\" version \"{}\", case sensitive: {}\n", t.name, t.version,
-                                   t.caseSensitive);
+  std::string out = zorvik::format("Grammar \"{}\" version \"{}\", case sensitive: {}\n", t.name,
+                                   t.version, t.caseSensitive);
   out += zorvik::format("Start symbol: {}\n", displaySymbol(g, t.startSymbol));
 
   out += "\nSymbols\n";

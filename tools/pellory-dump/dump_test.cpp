@@ -25,8 +25,8 @@ const pellory::GoldLanguage& nestingLanguage() {
         "nesting.grm");
     EXPECT_TRUE(result.ok()) << result.diagnostics.describeAll();
     std::vector<uint8_t> bytes(result.table.begin(), result.table.end());
-    return std::make_shared<const pellory::GoldLanguage>(
-        "nesting", pellory::GoldFile::fromBytes(bytes));
+    return std::make_shared<const pellory::GoldLanguage>("nesting",
+                                                         pellory::GoldFile::fromBytes(bytes));
   }();
   return *lang;
 }
@@ -148,8 +148,8 @@ TEST(PelloryDump, CommandFailures) {
 
   Outcome missing = run({"/nonexistent/none.cgt"}, "A");
   EXPECT_EQ(missing.exitCode, 1);
-  std::string loadError = std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd +
-                          zorvik::kLineEnd;
+  std::string loadError =
+      std::string("Error: Problem loading GOLD .cgt file") + zorvik::kLineEnd + zorvik::kLineEnd;
   EXPECT_EQ(missing.out.rfind(loadError, 0), 0u) << missing.out;
 
   Outcome unparsed = run({"--xml", PELLORY_DUMP_EXPR_CGT}, "(B");

@@ -34,8 +34,9 @@ TEST(DefineFile, PlainListHasOneDefineALine) {
 
 TEST(DefineFile, FilesExpandInPlaceAndNameTheFileThatFails) {
   std::string dir = ONDREL_TESTDATA "/defines";
-  EXPECT_EQ(expandDefineFiles({"first", "@" + dir + "/list.txt", "twice=3"}, nullptr),
-            (Entries{"first", "plain", "valued=4.2", "twice=1", "twice=2", "dash-name=v", "twice=3"}));
+  EXPECT_EQ(
+      expandDefineFiles({"first", "@" + dir + "/list.txt", "twice=3"}, nullptr),
+      (Entries{"first", "plain", "valued=4.2", "twice=1", "twice=2", "dash-name=v", "twice=3"}));
   try {
     expandDefineFiles({"@ " + dir + "/missing.hxml"}, nullptr);
     FAIL() << "no error";

@@ -218,8 +218,8 @@ std::string findRepository(const std::string& cwd, bool global, const ReadFile& 
       below = here;
       up = join(up, "..");
     }
-    searched = "no .haxelib folder in " + (cwd.empty() ? std::string("the current directory") : cwd) +
-               " or above, ";
+    searched = "no .haxelib folder in " +
+               (cwd.empty() ? std::string("the current directory") : cwd) + " or above, ";
   }
   if (const char* env = std::getenv("HAXELIB_PATH"); env != nullptr && *env != '\0') return env;
   std::string home = homeDirectory();
@@ -253,13 +253,13 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
     pending.pop_back();
     const std::string at = request.origin.empty() ? "" : request.origin + ": ";
     if (request.name.empty()) {
-      throw zorvik::Error(zorvik::format("{}invalid library \"{}:{}\"", at, request.name,
-                                         request.version));
+      throw zorvik::Error(
+          zorvik::format("{}invalid library \"{}:{}\"", at, request.name, request.version));
     }
     if (repository.empty()) {
       if (request.optional) continue;
-      throw zorvik::Error(zorvik::format("{}library {} not found: no haxelib repository ({})",
-                                         at, request.name, searched));
+      throw zorvik::Error(zorvik::format("{}library {} not found: no haxelib repository ({})", at,
+                                         request.name, searched));
     }
     std::string libraryDir = join(repository, folderName(request.name));
     std::string dir;
@@ -277,16 +277,16 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
     }
     if (dir.empty() || !isDirectory(dir)) {
       if (request.optional) continue;
-      std::string what = request.version.empty() ? request.name
-                                                 : request.name + " version " + request.version;
-      throw zorvik::Error(zorvik::format("{}library {} is not installed in {}", at, what,
-                                         repository));
+      std::string what =
+          request.version.empty() ? request.name : request.name + " version " + request.version;
+      throw zorvik::Error(
+          zorvik::format("{}library {} is not installed in {}", at, what, repository));
     }
     auto [same, added] = versions.emplace(request.name, version);
     if (!added) {
       if (same->second != version) {
-        throw zorvik::Error(zorvik::format("{}library {} has two versions included: {} and {}",
-                                           at, request.name, same->second, version));
+        throw zorvik::Error(zorvik::format("{}library {} has two versions included: {} and {}", at,
+                                           request.name, same->second, version));
       }
       continue;
     }
@@ -315,8 +315,8 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
         start = end + 1;
       }
     }
-    lines.push_back({"-D " + request.name + "=" + (info.version.empty() ? "0.0.0" : info.version),
-                     "", 0});
+    lines.push_back(
+        {"-D " + request.name + "=" + (info.version.empty() ? "0.0.0" : info.version), "", 0});
     for (auto d = info.dependencies.rbegin(); d != info.dependencies.rend(); ++d) {
       pending.push_back({d->first, d->second, request.origin, false});
     }

@@ -12,8 +12,8 @@ namespace ondrel::hxml {
 /// A library a build asks for.
 struct LibraryRequest {
   std::string name;
-  std::string version;  // empty: the library's current version
-  std::string origin;   // "FILE:LINE" of the switch that asked, for messages
+  std::string version;    // empty: the library's current version
+  std::string origin;     // "FILE:LINE" of the switch that asked, for messages
   bool optional = false;  // leave it out quietly when it is not installed
 };
 
@@ -47,7 +47,7 @@ std::vector<LibraryLine> resolveLibraries(const std::vector<LibraryRequest>& req
 
 /// What haxelib.json tells of a library.
 struct LibraryInfo {
-  std::string version;                                             // "" when it names none
+  std::string version;                                            // "" when it names none
   std::vector<std::pair<std::string, std::string>> dependencies;  // name, version or ""
 };
 

@@ -103,8 +103,8 @@ class Reading {
       if (frames_[i].identity != identity || identity == platform::FileIdentity{}) continue;
       std::string chain;
       for (size_t j = i; j < frames_.size(); ++j) chain += files_[frames_[j].file] + " -> ";
-      throw zorvik::Error(zorvik::format("{}: the build file includes itself: {}{}", at(*from),
-                                         chain, path));
+      throw zorvik::Error(
+          zorvik::format("{}: the build file includes itself: {}{}", at(*from), chain, path));
     }
     files_.push_back(path);
     frames_.push_back({splitBuildFile(text), 0, files_.size() - 1, identity});
@@ -218,7 +218,8 @@ class Reading {
   void warnMacro(const Argument& where, const std::string& code) {
     if (warnings_ == nullptr) return;
     std::string line = zorvik::format(
-        "{}: warning: --macro {} may define more names; give its defines with /d:", at(where), code);
+        "{}: warning: --macro {} may define more names; give its defines with /d:", at(where),
+        code);
     line += zorvik::kLineEnd;
     std::fwrite(line.data(), 1, line.size(), warnings_);
     std::fflush(warnings_);
@@ -226,7 +227,8 @@ class Reading {
 
   // Applies the switches of `args`. A library's own arguments (`fromLibrary`) name no more
   // libraries: haxelib has already followed the dependencies, and haxe only defines the name.
-  void apply(const std::vector<Argument>& args, const std::vector<size_t>& order, bool fromLibrary) {
+  void apply(const std::vector<Argument>& args, const std::vector<size_t>& order,
+             bool fromLibrary) {
     for (size_t k = 0; k < order.size(); ++k) {
       const Argument& a = args[order[k]];
       if (a.isValue) continue;
@@ -245,28 +247,23 @@ class Reading {
           hasTarget_ = true;
           target_ = info->action == SwitchAction::Target ? info->target : Target::Interp;
           break;
-        case SwitchAction::Define:
-          define(value->text, *value);
-          break;
-        case SwitchAction::Debug:
-          defines_.set("debug", "1");
-          break;
+        case SwitchAction::Define: define(value->text, *value); break;
+        case SwitchAction::Debug: defines_.set("debug", "1"); break;
         case SwitchAction::Dce:
           if (value->text != "std" && value->text != "full" && value->text != "no") {
-            throw zorvik::Error(zorvik::format("{}: Invalid DCE mode, expected std | full | no",
-                                               at(*value)));
+            throw zorvik::Error(
+                zorvik::format("{}: Invalid DCE mode, expected std | full | no", at(*value)));
           }
           defines_.set("dce", value->text);
           break;
-        case SwitchAction::FlagDefine:
-          defines_.set(info->flag, "1");
-          break;
+        case SwitchAction::FlagDefine: defines_.set(info->flag, "1"); break;
         case SwitchAction::SwfVersion: {
           char* end = nullptr;
           double v = std::strtod(value->text.c_str(), &end);
           if (value->text.empty() || end != value->text.c_str() + value->text.size()) {
-            throw zorvik::Error(zorvik::format("{}: wrong argument '{}'; option '{}' expects a float",
-                                               at(*value), value->text, a.text));
+            throw zorvik::Error(
+                zorvik::format("{}: wrong argument '{}'; option '{}' expects a float", at(*value),
+                               value->text, a.text));
           }
           swfVersion_ = v;
           break;
@@ -283,19 +280,12 @@ class Reading {
           libraries_.push_back(std::move(request));
           break;
         }
-        case SwitchAction::Macro:
-          warnMacro(a, value->text);
-          break;
-        case SwitchAction::Cwd:
-          cwd_ = resolveFrom(cwd_, value->text);
-          break;
-        case SwitchAction::HaxelibGlobal:
-          global_ = true;
-          break;
+        case SwitchAction::Macro: warnMacro(a, value->text); break;
+        case SwitchAction::Cwd: cwd_ = resolveFrom(cwd_, value->text); break;
+        case SwitchAction::HaxelibGlobal: global_ = true; break;
         case SwitchAction::Next:
         case SwitchAction::Each:
-        case SwitchAction::Ignore:
-          break;
+        case SwitchAction::Ignore: break;
       }
     }
   }
@@ -368,7 +358,8 @@ std::vector<FileArgument> splitBuildFile(std::string_view text) {
     std::string trimmedLine = zorvik::trim(text.substr(0, end));
     std::string_view current = trimmedLine;
     size_t skip = end == std::string_view::npos ? text.size() : end + 1;
-    if (end != std::string_view::npos && text[end] == '\r' && skip < text.size() && text[skip] == '\n') {
+    if (end != std::string_view::npos && text[end] == '\r' && skip < text.size() &&
+        text[skip] == '\n') {
       ++skip;  // one line for a carriage return and line feed
     }
     text.remove_prefix(skip);

@@ -25,73 +25,106 @@ constexpr SwitchInfo flagDefine(const char* name) {
 
 // Every switch haxe 4.2.5 accepts, with the one-dash forms it still takes from haxe 3.
 const NamedSwitch kSwitches[] = {
-    {"--js", target(Target::Js)},         {"-js", target(Target::Js)},
-    {"--lua", target(Target::Lua)},       {"-lua", target(Target::Lua)},
-    {"--swf", target(Target::Swf)},       {"-swf", target(Target::Swf)},
-    {"--neko", target(Target::Neko)},     {"-neko", target(Target::Neko)},
-    {"--php", target(Target::Php)},       {"-php", target(Target::Php)},
-    {"--cpp", target(Target::Cpp)},       {"-cpp", target(Target::Cpp)},
-    {"--cppia", target(Target::Cppia)},   {"-cppia", target(Target::Cppia)},
-    {"--cs", target(Target::Cs)},         {"-cs", target(Target::Cs)},
-    {"--java", target(Target::Java)},     {"-java", target(Target::Java)},
+    {"--js", target(Target::Js)},
+    {"-js", target(Target::Js)},
+    {"--lua", target(Target::Lua)},
+    {"-lua", target(Target::Lua)},
+    {"--swf", target(Target::Swf)},
+    {"-swf", target(Target::Swf)},
+    {"--neko", target(Target::Neko)},
+    {"-neko", target(Target::Neko)},
+    {"--php", target(Target::Php)},
+    {"-php", target(Target::Php)},
+    {"--cpp", target(Target::Cpp)},
+    {"-cpp", target(Target::Cpp)},
+    {"--cppia", target(Target::Cppia)},
+    {"-cppia", target(Target::Cppia)},
+    {"--cs", target(Target::Cs)},
+    {"-cs", target(Target::Cs)},
+    {"--java", target(Target::Java)},
+    {"-java", target(Target::Java)},
     {"--jvm", target(Target::Jvm)},
-    {"--python", target(Target::Python)}, {"-python", target(Target::Python)},
-    {"--hl", target(Target::Hl)},         {"-hl", target(Target::Hl)},
+    {"--python", target(Target::Python)},
+    {"-python", target(Target::Python)},
+    {"--hl", target(Target::Hl)},
+    {"-hl", target(Target::Hl)},
     {"--interp", {SwitchAction::Target, false, Target::Interp}},
-    {"--run", takes(SwitchAction::Run)},  {"-x", takes(SwitchAction::RunNeko)},
-    {"-p", takes(SwitchAction::Ignore)},  {"--class-path", takes(SwitchAction::Ignore)},
+    {"--run", takes(SwitchAction::Run)},
+    {"-x", takes(SwitchAction::RunNeko)},
+    {"-p", takes(SwitchAction::Ignore)},
+    {"--class-path", takes(SwitchAction::Ignore)},
     {"-cp", takes(SwitchAction::Ignore)},
-    {"-m", takes(SwitchAction::Ignore)},  {"--main", takes(SwitchAction::Ignore)},
+    {"-m", takes(SwitchAction::Ignore)},
+    {"--main", takes(SwitchAction::Ignore)},
     {"-main", takes(SwitchAction::Ignore)},
-    {"-L", takes(SwitchAction::Library)}, {"--library", takes(SwitchAction::Library)},
+    {"-L", takes(SwitchAction::Library)},
+    {"--library", takes(SwitchAction::Library)},
     {"-lib", takes(SwitchAction::Library)},
-    {"-D", takes(SwitchAction::Define)},  {"--define", takes(SwitchAction::Define)},
-    {"-r", takes(SwitchAction::Ignore)},  {"--resource", takes(SwitchAction::Ignore)},
+    {"-D", takes(SwitchAction::Define)},
+    {"--define", takes(SwitchAction::Define)},
+    {"-r", takes(SwitchAction::Ignore)},
+    {"--resource", takes(SwitchAction::Ignore)},
     {"-resource", takes(SwitchAction::Ignore)},
-    {"--cmd", takes(SwitchAction::Ignore)}, {"-cmd", takes(SwitchAction::Ignore)},
+    {"--cmd", takes(SwitchAction::Ignore)},
+    {"-cmd", takes(SwitchAction::Ignore)},
     {"--remap", takes(SwitchAction::Ignore)},
     {"--macro", takes(SwitchAction::Macro)},
-    {"-C", takes(SwitchAction::Cwd)},     {"--cwd", takes(SwitchAction::Cwd)},
+    {"-C", takes(SwitchAction::Cwd)},
+    {"--cwd", takes(SwitchAction::Cwd)},
     {"--haxelib-global", flag(SwitchAction::HaxelibGlobal)},
-    {"--dce", takes(SwitchAction::Dce)},  {"-dce", takes(SwitchAction::Dce)},
+    {"--dce", takes(SwitchAction::Dce)},
+    {"-dce", takes(SwitchAction::Dce)},
     {"--no-traces", flagDefine("no_traces")},
     {"--no-output", flag(SwitchAction::Ignore)},
     {"--no-inline", flagDefine("no_inline")},
     {"--no-opt", flagDefine("no_opt")},
-    {"-v", flag(SwitchAction::Ignore)},   {"--verbose", flag(SwitchAction::Ignore)},
-    {"--debug", flag(SwitchAction::Debug)}, {"-debug", flag(SwitchAction::Debug)},
-    {"--prompt", flag(SwitchAction::Ignore)}, {"-prompt", flag(SwitchAction::Ignore)},
+    {"-v", flag(SwitchAction::Ignore)},
+    {"--verbose", flag(SwitchAction::Ignore)},
+    {"--debug", flag(SwitchAction::Debug)},
+    {"-debug", flag(SwitchAction::Debug)},
+    {"--prompt", flag(SwitchAction::Ignore)},
+    {"-prompt", flag(SwitchAction::Ignore)},
     {"--times", flag(SwitchAction::Ignore)},
-    {"--next", flag(SwitchAction::Next)}, {"--each", flag(SwitchAction::Each)},
+    {"--next", flag(SwitchAction::Next)},
+    {"--each", flag(SwitchAction::Each)},
     {"--display", takes(SwitchAction::Ignore)},
-    {"--xml", takes(SwitchAction::Ignore)}, {"-xml", takes(SwitchAction::Ignore)},
+    {"--xml", takes(SwitchAction::Ignore)},
+    {"-xml", takes(SwitchAction::Ignore)},
     {"--json", takes(SwitchAction::Ignore)},
     {"--server-listen", takes(SwitchAction::Ignore)},
     {"--server-connect", takes(SwitchAction::Ignore)},
     {"--connect", takes(SwitchAction::Ignore)},
     {"--swf-version", takes(SwitchAction::SwfVersion)},
     {"-swf-version", takes(SwitchAction::SwfVersion)},
-    {"--swf-header", takes(SwitchAction::Ignore)}, {"-swf-header", takes(SwitchAction::Ignore)},
+    {"--swf-header", takes(SwitchAction::Ignore)},
+    {"-swf-header", takes(SwitchAction::Ignore)},
     {"--flash-strict", flagDefine("flash_strict")},
-    {"--swf-lib", takes(SwitchAction::Ignore)}, {"-swf-lib", takes(SwitchAction::Ignore)},
+    {"--swf-lib", takes(SwitchAction::Ignore)},
+    {"-swf-lib", takes(SwitchAction::Ignore)},
     {"--swf-lib-extern", takes(SwitchAction::Ignore)},
     {"-swf-lib-extern", takes(SwitchAction::Ignore)},
-    {"--java-lib", takes(SwitchAction::Ignore)}, {"-java-lib", takes(SwitchAction::Ignore)},
+    {"--java-lib", takes(SwitchAction::Ignore)},
+    {"-java-lib", takes(SwitchAction::Ignore)},
     {"--java-lib-extern", takes(SwitchAction::Ignore)},
-    {"--net-lib", takes(SwitchAction::Ignore)}, {"-net-lib", takes(SwitchAction::Ignore)},
-    {"--net-std", takes(SwitchAction::Ignore)}, {"-net-std", takes(SwitchAction::Ignore)},
-    {"--c-arg", takes(SwitchAction::Ignore)}, {"-c-arg", takes(SwitchAction::Ignore)},
-    {"--version", flag(SwitchAction::Ignore)}, {"-version", flag(SwitchAction::Ignore)},
-    {"-h", flag(SwitchAction::Ignore)},   {"--help", flag(SwitchAction::Ignore)},
+    {"--net-lib", takes(SwitchAction::Ignore)},
+    {"-net-lib", takes(SwitchAction::Ignore)},
+    {"--net-std", takes(SwitchAction::Ignore)},
+    {"-net-std", takes(SwitchAction::Ignore)},
+    {"--c-arg", takes(SwitchAction::Ignore)},
+    {"-c-arg", takes(SwitchAction::Ignore)},
+    {"--version", flag(SwitchAction::Ignore)},
+    {"-version", flag(SwitchAction::Ignore)},
+    {"-h", flag(SwitchAction::Ignore)},
+    {"--help", flag(SwitchAction::Ignore)},
     {"-help", flag(SwitchAction::Ignore)},
     {"--help-defines", flag(SwitchAction::Ignore)},
     {"--help-metas", flag(SwitchAction::Ignore)},
 };
 
 // Names haxe refuses after -D, as written (haxe-ver, written with a dash, is accepted).
-const char* const kReserved[] = {"cpp",  "cross", "cs",  "false",  "flash", "haxe", "haxe_ver",
-                                 "java", "js",    "lua", "macro",  "neko",  "null", "php",
-                                 "python", "static", "swc", "sys", "true", "utf16"};
+const char* const kReserved[] = {"cpp",    "cross",  "cs",  "false", "flash", "haxe", "haxe_ver",
+                                 "java",   "js",     "lua", "macro", "neko",  "null", "php",
+                                 "python", "static", "swc", "sys",   "true",  "utf16"};
 
 // How a target's own name is set: `always` overrides what the build defined itself; the
 // others are only defaults (measured: -D python-version=3.6 keeps 3.6, -D flash9=0 does not).
@@ -107,60 +140,126 @@ struct TargetRow {
 };
 
 const TargetRow kTargets[] = {
-    {Target::Cross, {{"cross", "1", true}, {"sys", "1", true}, {"static", "1", true},
-                     {"target.name", "cross", true}, {"target.static", "true", true},
-                     {"target.sys", "true", true}, {"target.unicode", "true", true},
-                     {"target.utf16", "true", true}, {"utf16", "1", true}}},
-    {Target::Js, {{"js", "1", true}, {"js_es", "5", false}, {"target.name", "js", true},
-                  {"target.unicode", "true", true}, {"target.utf16", "true", true},
-                  {"utf16", "1", true}}},
-    {Target::Hl, {{"hl", "1", false}, {"hl_ver", "1.10.0", false}, {"sys", "1", true},
-                  {"static", "1", true}, {"target.name", "hl", true},
-                  {"target.static", "true", true}, {"target.sys", "true", true},
-                  {"target.threaded", "true", true}, {"target.unicode", "true", true},
-                  {"target.utf16", "true", true}, {"utf16", "1", true}}},
-    {Target::Cpp, {{"cpp", "1", true}, {"hxcpp_api_level", "400", true},
-                   {"hxcpp_smart_strings", "1", false}, {"sys", "1", true},
-                   {"static", "1", true}, {"target.name", "cpp", true},
-                   {"target.static", "true", true}, {"target.sys", "true", true},
-                   {"target.threaded", "true", true}, {"target.unicode", "true", true},
-                   {"target.utf16", "true", true}, {"utf16", "1", true}}},
-    {Target::Interp, {{"eval", "1", false}, {"interp", "1", false}, {"sys", "1", true},
-                      {"target.name", "eval", true}, {"target.sys", "true", true},
-                      {"target.threaded", "true", true}, {"target.unicode", "true", true}}},
-    {Target::Neko, {{"neko", "1", true}, {"sys", "1", true}, {"target.name", "neko", true},
-                    {"target.sys", "true", true}, {"target.threaded", "true", true}}},
-    {Target::Php, {{"php", "1", true}, {"sys", "1", true}, {"target.name", "php", true},
-                   {"target.sys", "true", true}, {"target.unicode", "true", true}}},
-    {Target::Python, {{"python", "1", true}, {"python_version", "3.3", false}, {"sys", "1", true},
-                      {"target.name", "python", true}, {"target.sys", "true", true},
-                      {"target.threaded", "true", true}, {"target.unicode", "true", true}}},
-    {Target::Lua, {{"lua", "1", true}, {"sys", "1", true}, {"target.name", "lua", true},
-                   {"target.sys", "true", true}, {"target.unicode", "true", true}}},
-    {Target::Swf, {{"flash", "1", true}, {"static", "1", true}, {"target.name", "flash", true},
-                   {"target.static", "true", true}, {"target.unicode", "true", true},
-                   {"target.utf16", "true", true}, {"utf16", "1", true}}},
-    {Target::Java, {{"java", "1", true}, {"java_ver", "7", false}, {"sys", "1", true},
-                    {"static", "1", true}, {"target.name", "java", true},
-                    {"target.static", "true", true}, {"target.sys", "true", true},
-                    {"target.threaded", "true", true}, {"target.unicode", "true", true},
-                    {"target.utf16", "true", true}, {"utf16", "1", true}}},
-    {Target::Cs, {{"cs", "1", true}, {"net", "1", false}, {"net_target", "net", false},
-                  {"net_ver", "20", false}, {"sys", "1", true}, {"static", "1", true},
-                  {"target.name", "cs", true}, {"target.static", "true", true},
-                  {"target.sys", "true", true}, {"target.threaded", "true", true},
-                  {"target.unicode", "true", true}, {"target.utf16", "true", true},
-                  {"utf16", "1", true}}},
+    {Target::Cross,
+     {{"cross", "1", true},
+      {"sys", "1", true},
+      {"static", "1", true},
+      {"target.name", "cross", true},
+      {"target.static", "true", true},
+      {"target.sys", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Js,
+     {{"js", "1", true},
+      {"js_es", "5", false},
+      {"target.name", "js", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Hl,
+     {{"hl", "1", false},
+      {"hl_ver", "1.10.0", false},
+      {"sys", "1", true},
+      {"static", "1", true},
+      {"target.name", "hl", true},
+      {"target.static", "true", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Cpp,
+     {{"cpp", "1", true},
+      {"hxcpp_api_level", "400", true},
+      {"hxcpp_smart_strings", "1", false},
+      {"sys", "1", true},
+      {"static", "1", true},
+      {"target.name", "cpp", true},
+      {"target.static", "true", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Interp,
+     {{"eval", "1", false},
+      {"interp", "1", false},
+      {"sys", "1", true},
+      {"target.name", "eval", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true}}},
+    {Target::Neko,
+     {{"neko", "1", true},
+      {"sys", "1", true},
+      {"target.name", "neko", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true}}},
+    {Target::Php,
+     {{"php", "1", true},
+      {"sys", "1", true},
+      {"target.name", "php", true},
+      {"target.sys", "true", true},
+      {"target.unicode", "true", true}}},
+    {Target::Python,
+     {{"python", "1", true},
+      {"python_version", "3.3", false},
+      {"sys", "1", true},
+      {"target.name", "python", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true}}},
+    {Target::Lua,
+     {{"lua", "1", true},
+      {"sys", "1", true},
+      {"target.name", "lua", true},
+      {"target.sys", "true", true},
+      {"target.unicode", "true", true}}},
+    {Target::Swf,
+     {{"flash", "1", true},
+      {"static", "1", true},
+      {"target.name", "flash", true},
+      {"target.static", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Java,
+     {{"java", "1", true},
+      {"java_ver", "7", false},
+      {"sys", "1", true},
+      {"static", "1", true},
+      {"target.name", "java", true},
+      {"target.static", "true", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
+    {Target::Cs,
+     {{"cs", "1", true},
+      {"net", "1", false},
+      {"net_target", "net", false},
+      {"net_ver", "20", false},
+      {"sys", "1", true},
+      {"static", "1", true},
+      {"target.name", "cs", true},
+      {"target.static", "true", true},
+      {"target.sys", "true", true},
+      {"target.threaded", "true", true},
+      {"target.unicode", "true", true},
+      {"target.utf16", "true", true},
+      {"utf16", "1", true}}},
 };
 
 // The Flash versions that have a name of their own: flash9 for 9 and above, and so on.
 const std::pair<double, const char*> kFlashVersions[] = {
-    {9, "flash9"},        {10, "flash10"},      {10.1, "flash10_1"}, {10.2, "flash10_2"},
-    {10.3, "flash10_3"},  {11, "flash11"},      {11.1, "flash11_1"}, {11.2, "flash11_2"},
-    {11.3, "flash11_3"},  {11.4, "flash11_4"},  {11.5, "flash11_5"}, {11.6, "flash11_6"},
-    {11.7, "flash11_7"},  {11.8, "flash11_8"},  {11.9, "flash11_9"}, {12, "flash12"},
-    {13, "flash13"},      {14, "flash14"},      {15, "flash15"},     {16, "flash16"},
-    {17, "flash17"},      {18, "flash18"},      {19, "flash19"},     {20, "flash20"},
+    {9, "flash9"},       {10, "flash10"},     {10.1, "flash10_1"}, {10.2, "flash10_2"},
+    {10.3, "flash10_3"}, {11, "flash11"},     {11.1, "flash11_1"}, {11.2, "flash11_2"},
+    {11.3, "flash11_3"}, {11.4, "flash11_4"}, {11.5, "flash11_5"}, {11.6, "flash11_6"},
+    {11.7, "flash11_7"}, {11.8, "flash11_8"}, {11.9, "flash11_9"}, {12, "flash12"},
+    {13, "flash13"},     {14, "flash14"},     {15, "flash15"},     {16, "flash16"},
+    {17, "flash17"},     {18, "flash18"},     {19, "flash19"},     {20, "flash20"},
     {21, "flash21"}};
 
 // The .NET versions haxe names NET_20 ... for the version it builds for and those below.
@@ -193,7 +292,9 @@ bool parseHaxeInt(const std::string& text, int64_t& out) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c == '_') continue;
-    int digit = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
+    int digit = c >= '0' && c <= '9'                     ? c - '0'
+                : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                         : 99;
     if (digit >= base) return false;
     if (value > (int64_t{1} << 40)) return false;  // far beyond any version
     value = value * base + digit;
@@ -227,11 +328,14 @@ bool isReservedFlag(std::string_view name) {
 
 std::string reservedFlagMessage(std::string_view name) {
   if (name.substr(0, 7) == "target.") {
-    return zorvik::format("`{}` uses the reserved compiler flag namespace `target.*` and cannot "
-                          "be defined from the command line", std::string(name));
+    return zorvik::format(
+        "`{}` uses the reserved compiler flag namespace `target.*` and cannot "
+        "be defined from the command line",
+        std::string(name));
   }
-  return zorvik::format("`{}` is a reserved compiler flag and cannot be defined from the command line",
-                        std::string(name));
+  return zorvik::format(
+      "`{}` is a reserved compiler flag and cannot be defined from the command line",
+      std::string(name));
 }
 
 void DefineSet::set(const std::string& name, const std::string& value) {
@@ -311,20 +415,16 @@ void addTargetDefines(Target target, double swfVersion, DefineSet& defines) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 const char* targetLibrary(Target target) {
   switch (target) {
     case Target::Java:
-    case Target::Jvm:
-      return "hxjava";
-    case Target::Cs:
-      return "hxcs";
-    default:
-      return nullptr;
+    case Target::Jvm: return "hxjava";
+    case Target::Cs: return "hxcs";
+    default: return nullptr;
   }
 }
 

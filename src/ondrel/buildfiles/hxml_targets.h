@@ -15,21 +15,21 @@ enum class Target { Cross, Js, Hl, Cpp, Cppia, Interp, Neko, Php, Python, Lua, S
 
 /// What a switch does to the define set.
 enum class SwitchAction {
-  Ignore,        // no define (a class path, an output name, a flag such as --no-output)
-  Target,        // selects `target`
-  Define,        // -D NAME[=VALUE]
-  Debug,         // defines debug
-  Dce,           // dce=MODE, checked at once
-  FlagDefine,    // defines `flag` (--no-traces: no_traces, ...)
-  SwfVersion,    // the Flash version, which decides the flashN names
-  Library,       // a haxelib library
-  Macro,         // --macro: code that may define more names
-  Cwd,           // -C: the directory later files and libraries are found from
-  HaxelibGlobal, // libraries only from the global repository
-  Run,           // --run MODULE: the interpreter; every later argument belongs to the program
-  RunNeko,       // -x: the interpreter, as --run without its program arguments
-  Next,          // ends a build
-  Each,          // what came before belongs to every build
+  Ignore,         // no define (a class path, an output name, a flag such as --no-output)
+  Target,         // selects `target`
+  Define,         // -D NAME[=VALUE]
+  Debug,          // defines debug
+  Dce,            // dce=MODE, checked at once
+  FlagDefine,     // defines `flag` (--no-traces: no_traces, ...)
+  SwfVersion,     // the Flash version, which decides the flashN names
+  Library,        // a haxelib library
+  Macro,          // --macro: code that may define more names
+  Cwd,            // -C: the directory later files and libraries are found from
+  HaxelibGlobal,  // libraries only from the global repository
+  Run,            // --run MODULE: the interpreter; every later argument belongs to the program
+  RunNeko,        // -x: the interpreter, as --run without its program arguments
+  Next,           // ends a build
+  Each,           // what came before belongs to every build
 };
 
 struct SwitchInfo {

@@ -42,7 +42,7 @@ struct PendingTable {
   bool held = false;               // `bytes` await building
   std::string path;
   std::string bytes;
-  std::exception_ptr failure;      // what building the engine from `bytes` threw
+  std::exception_ptr failure;  // what building the engine from `bytes` threw
 };
 
 PendingTable& pendingTable() {
@@ -116,9 +116,7 @@ void initialiseConditions(std::shared_ptr<const pellory::GoldLanguage> language)
   conditionTablesTaken().fetch_add(1, std::memory_order_relaxed);
 }
 
-ConditionWorkspace& conditionWorkspace() {
-  return zorvik::perThread<ConditionWorkspace>();
-}
+ConditionWorkspace& conditionWorkspace() { return zorvik::perThread<ConditionWorkspace>(); }
 
 namespace {
 
@@ -133,17 +131,17 @@ const std::vector<pellory::TokGoldPtr>& tokenise(const ConditionTokenizer& token
   size_t counted = 0;  // line breaks are counted up to here
   auto add = [&](const pellory::GoldSymbol& symbol, size_t start, size_t end) {
     for (; counted < start; ++counted) line += text[counted] == '\n' ? 1 : 0;
-    tokens.push_back(std::make_shared<TokGold>(symbol, text.substr(start, end - start), "", line,
-                                               static_cast<int32_t>(start),
-                                               static_cast<int32_t>(end),
-                                               pellory::GoldCommentType::None, ""));
+    tokens.push_back(std::make_shared<TokGold>(
+        symbol, text.substr(start, end - start), "", line, static_cast<int32_t>(start),
+        static_cast<int32_t>(end), pellory::GoldCommentType::None, ""));
   };
   size_t pos = 0;
   while (pos < text.size()) {
     ConditionTokenizer::Token token = tokenizer.next(text, pos);
     if (token.symbol == ConditionTokenizer::kError) {
       size_t end = token.end;
-      while (end < text.size() && tokenizer.next(text, end).symbol == ConditionTokenizer::kError) ++end;
+      while (end < text.size() && tokenizer.next(text, end).symbol == ConditionTokenizer::kError)
+        ++end;
       add(language.errorSymbol(), pos, end);
       pos = end;
       continue;
@@ -168,7 +166,8 @@ std::shared_ptr<TokGold> parseConditionTree(const std::string& conditionText) {
   for (const pellory::TokGoldPtr& token : tokens) {
     if (token->type() == pellory::GoldSymbolType::Error &&
         token->commentMode() == pellory::GoldCommentType::None) {
-      throw zorvik::Error(zorvik::format("Unexpected '{}'", zorvik::escapeControls(token->rawText())));
+      throw zorvik::Error(
+          zorvik::format("Unexpected '{}'", zorvik::escapeControls(token->rawText())));
     }
   }
   workspace.parser.parse(tokens, language, "", nullptr);
@@ -209,8 +208,9 @@ void walkConditionTree(const TokGold& root, const DefineTable& defines, Conditio
     for (const pellory::TokGoldPtr& child : node.children()) body.push_back(child->id());
     int32_t rule = engine.rules->ruleFor(node.id(), body);
     if (rule < 0) {
-      throw UnknownConditionNode(zorvik::format("Unexpected token type '{}' in conditional expression",
-                                                pellory::utf16ToUtf8(node.name())));
+      throw UnknownConditionNode(
+          zorvik::format("Unexpected token type '{}' in conditional expression",
+                         pellory::utf16ToUtf8(node.name())));
     }
     machine.reduce(rule);
     stack.pop_back();

@@ -58,12 +58,12 @@ inline std::atomic<uint64_t>& conditionTablesTaken() {
 /// The calling thread's tokeniser, parser and evaluation stacks, reused by every condition
 /// of that thread.
 struct ConditionWorkspace {
-  pellory::GoldLexer lexer;        // tokenises the thread's conditions (tree path) when the
-                                   // engine has no tokeniser of its own
+  pellory::GoldLexer lexer;  // tokenises the thread's conditions (tree path) when the
+                             // engine has no tokeniser of its own
   std::vector<pellory::TokGoldPtr> tokens;  // the engine tokeniser's tokens (tree path)
-  pellory::GoldParser parser;      // parses the thread's conditions (tree path)
-  ConditionMachine machine;        // the value stack of both paths
-  std::vector<int32_t> states;     // the fast path's LALR state stack
+  pellory::GoldParser parser;               // parses the thread's conditions (tree path)
+  ConditionMachine machine;                 // the value stack of both paths
+  std::vector<int32_t> states;              // the fast path's LALR state stack
 };
 ConditionWorkspace& conditionWorkspace();
 

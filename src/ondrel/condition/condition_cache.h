@@ -131,8 +131,8 @@ class ConditionCache {
   // an entry only where the halves agree.
   std::unique_ptr<uint32_t[]> slots_;
   std::unique_ptr<Entry[]> entries_;  // half as many as slots
-  size_t mask_ = 0;  // the number of slots less one
-  size_t used_ = 0;  // entries that hold a text
+  size_t mask_ = 0;                   // the number of slots less one
+  size_t used_ = 0;                   // entries that hold a text
   uint64_t owner_ = 0;
 };
 

@@ -59,8 +59,12 @@ TEST(ConditionCache, AMillionDistinctTexts) {
 // another text), and each keeps the number stored with it.
 TEST(ConditionCache, KeysKeepTheirExtent) {
   ConditionCache cache;
-  const std::string texts[] = {" A\n", " A", std::string(" A\0", 3), " (A || B) x;\n",
-                               " (A || B) y;\n", std::string(ConditionCache::kMaxText, 'z')};
+  const std::string texts[] = {" A\n",
+                               " A",
+                               std::string(" A\0", 3),
+                               " (A || B) x;\n",
+                               " (A || B) y;\n",
+                               std::string(ConditionCache::kMaxText, 'z')};
   for (size_t i = 0; i < std::size(texts); ++i) {
     cache.remember(ConditionCache::keyOf(texts[i]), i % 2 == 0, static_cast<uint8_t>(i + 10));
   }

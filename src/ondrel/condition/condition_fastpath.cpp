@@ -118,8 +118,7 @@ int32_t FastConditionPath::followUnitChain(int32_t u, int32_t nonterminal, int32
 // Standard LR driving with the state stack `states` (its top is the current state) and
 // the machine's value stack beside it, one value per state above the initial one. The
 // stack lives in `states`, grown ahead; `top` indexes its last entry.
-FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
-                                                  const DefineTable& defines,
+FastConditionPath::Outcome FastConditionPath::run(std::string_view text, const DefineTable& defines,
                                                   ConditionMachine& machine,
                                                   std::vector<int32_t>& states) const {
   assert(usable_);
@@ -183,8 +182,7 @@ FastConditionPath::Outcome FastConditionPath::run(std::string_view text,
       case kAccept:
         if (!machine.succeeded()) return Outcome::EvaluationError;
         return machine.truth() ? Outcome::True : Outcome::False;
-      default:
-        return Outcome::Invalid;
+      default: return Outcome::Invalid;
     }
   }
 }

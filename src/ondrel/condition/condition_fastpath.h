@@ -48,26 +48,28 @@ class FastConditionPath {
 
   // An action packed in one int: kind in the top bits, target below; kNone for no action.
   static constexpr int32_t kNone = -1;
-  static constexpr int32_t kShift = 1 << 24, kReduce = 2 << 24, kGoto = 3 << 24,
-                           kAccept = 4 << 24, kKindMask = 0x7F << 24, kTargetMask = (1 << 24) - 1;
+  static constexpr int32_t kShift = 1 << 24, kReduce = 2 << 24, kGoto = 3 << 24, kAccept = 4 << 24,
+                           kKindMask = 0x7F << 24, kTargetMask = (1 << 24) - 1;
 
   const ConditionRules& rules_;
   const ConditionTokenizer& tokenizer_;
-  std::vector<int32_t> actions_;     // state * symbolCount_ + symbol
+  std::vector<int32_t> actions_;  // state * symbolCount_ + symbol
   struct Rule {
     int32_t head;    // symbol index of the nonterminal it makes
     uint8_t length;  // symbols on its right-hand side
     bool unit;       // maps to CondOp::Pass: the value stays, only the state changes
   };
-  std::vector<Rule> rulesByIndex_;   // by rule index
+  std::vector<Rule> rulesByIndex_;  // by rule index
   // See note [unit chains]: by (state, nonterminal, look-ahead), the state the goto and
   // the unit reductions after it end in; kNone where the goto does not exist. Each entry is
   // worked out when it is first needed. Without rows (a grammar too large for them) the
   // reductions are made one by one.
   int32_t gotoAfterUnits(int32_t state, int32_t nonterminal, int32_t lookahead) const {
-    const int32_t row = chainRow_[size_t(state) * nonterminalCount_ + nonterminalIndex_[size_t(nonterminal)]];
+    const int32_t row =
+        chainRow_[size_t(state) * nonterminalCount_ + nonterminalIndex_[size_t(nonterminal)]];
     if (row < 0) return kNone;
-    std::atomic<int32_t>& slot = chained_[size_t(row) * terminalCount_ + terminalIndex_[size_t(lookahead)]];
+    std::atomic<int32_t>& slot =
+        chained_[size_t(row) * terminalCount_ + terminalIndex_[size_t(lookahead)]];
     const int32_t known = slot.load(std::memory_order_relaxed);
     return known != 0 ? known - 1 : followUnitChain(state, nonterminal, lookahead, slot);
   }
@@ -85,7 +87,7 @@ class FastConditionPath {
   size_t nonterminalCount_ = 0, terminalCount_ = 0;
   size_t symbolCount_ = 0;
   int32_t initialLalr_ = 0, eof_ = 0;
-  size_t reductionSlack_ = 0;        // see run(): bounds the reductions between two shifts
+  size_t reductionSlack_ = 0;  // see run(): bounds the reductions between two shifts
   bool usable_ = false;
 };
 

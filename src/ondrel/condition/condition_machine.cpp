@@ -57,8 +57,7 @@ bool ConditionMachine::shift(int32_t symbol, std::string_view text) {
       value = CondValue::ofString(inside, true);
       break;
     }
-    case CondTerminal::Other:
-      return true;  // an operator or a parenthesis brings no value
+    case CondTerminal::Other: return true;  // an operator or a parenthesis brings no value
   }
   values_.push_back(value);
   return true;
@@ -105,9 +104,7 @@ void ConditionMachine::reduce(int32_t rule) {
     case CondOp::Less:
     case CondOp::LessEqual:
     case CondOp::Greater:
-    case CondOp::GreaterEqual:
-      result = compare(op, resolve(v[0]), resolve(v[1]));
-      break;
+    case CondOp::GreaterEqual: result = compare(op, resolve(v[0]), resolve(v[1])); break;
     case CondOp::Arithmetic: {
       // haxe evaluates both operands, left first, before it refuses the operator.
       const CondValue left = resolve(v[0]);
@@ -119,7 +116,8 @@ void ConditionMachine::reduce(int32_t rule) {
     }
     case CondOp::Not: {
       const CondValue operand = resolve(v[0]);
-      result = operand.kind == CondValue::Kind::Error ? operand : CondValue::ofBool(!isTrue(operand));
+      result =
+          operand.kind == CondValue::Kind::Error ? operand : CondValue::ofBool(!isTrue(operand));
       break;
     }
     case CondOp::Negate:
@@ -130,25 +128,20 @@ void ConditionMachine::reduce(int32_t rule) {
       }
       break;
     case CondOp::Unevaluated:
-    case CondOp::CallNoArguments:
-      result = fail(EvalErrorKind::InvalidCondition);
-      break;
+    case CondOp::CallNoArguments: result = fail(EvalErrorKind::InvalidCondition); break;
     case CondOp::Pass:  // <A> ::= <B>: the value stays as it is
     case CondOp::Name:
     case CondOp::StringLiteral:
-    case CondOp::NumberLiteral:
-      result = v[0];
-      break;
+    case CondOp::NumberLiteral: result = v[0]; break;
     case CondOp::Field:
-      result = v[0].kind == CondValue::Kind::Path ? CondValue::ofPath(joinPath(v[0].text, v[1].text))
-                                                  : fail(EvalErrorKind::InvalidCondition);
+      result = v[0].kind == CondValue::Kind::Path
+                   ? CondValue::ofPath(joinPath(v[0].text, v[1].text))
+                   : fail(EvalErrorKind::InvalidCondition);
       break;
     case CondOp::Arguments:
       result = CondValue::null();  // more than one argument, which no call takes
       break;
-    case CondOp::Call:
-      result = call(v[0], v[1]);
-      break;
+    case CondOp::Call: result = call(v[0], v[1]); break;
   }
   values_.resize(values_.size() - length + 1);
   values_.back() = result;
@@ -157,7 +150,8 @@ void ConditionMachine::reduce(int32_t rule) {
 // `text` viewed further when the field follows the path in the condition text, as in
 // "a.b"; joined into a string of its own otherwise ("a .b").
 std::string_view ConditionMachine::joinPath(std::string_view path, std::string_view field) {
-  if (path.data() + path.size() == field.data()) return std::string_view(path.data(), path.size() + field.size());
+  if (path.data() + path.size() == field.data())
+    return std::string_view(path.data(), path.size() + field.size());
   cooked_.push_back(std::string(path) + std::string(field));
   return cooked_.back();
 }
@@ -203,22 +197,17 @@ CondValue ConditionMachine::call(const CondValue& callee, const CondValue& argum
 
 std::string ConditionMachine::describe(const CondValue& v) const {
   switch (v.kind) {
-    case CondValue::Kind::Null:
-      return "null";
-    case CondValue::Kind::Bool:
-      return v.boolean ? "boolean true" : "boolean false";
-    case CondValue::Kind::Number:
-      return "float " + numberText(v.number);
-    case CondValue::Kind::String:
-      return "string \"" + zorvik::escapeControls(v.text) + "\"";
+    case CondValue::Kind::Null: return "null";
+    case CondValue::Kind::Bool: return v.boolean ? "boolean true" : "boolean false";
+    case CondValue::Kind::Number: return "float " + numberText(v.number);
+    case CondValue::Kind::String: return "string \"" + zorvik::escapeControls(v.text) + "\"";
     case CondValue::Kind::Version: {
       SemVersion version;
       parseVersion(v.text, version);
       return "version " + versionText(version);
     }
     case CondValue::Kind::Path:
-    case CondValue::Kind::Error:
-      break;
+    case CondValue::Kind::Error: break;
   }
   return "error";
 }
@@ -235,9 +224,7 @@ CondValue ConditionMachine::compare(CondOp op, const CondValue& a, const CondVal
   int order = 0;
   if (a.kind == b.kind && a.kind != Kind::Version) {
     switch (a.kind) {
-      case Kind::Number:
-        order = compareNumbers(a.number, b.number);
-        break;
+      case Kind::Number: order = compareNumbers(a.number, b.number); break;
       case Kind::String: {
         int c = a.text.compare(b.text);
         order = c < 0 ? -1 : c > 0 ? 1 : 0;

@@ -35,7 +35,9 @@ class ConditionMachine {
 
   /// After the last reduction: the condition's value, or the first evaluation error that
   /// decided it (evaluationError() says which).
-  bool succeeded() const { return values_.size() == 1 && values_[0].kind != CondValue::Kind::Error; }
+  bool succeeded() const {
+    return values_.size() == 1 && values_[0].kind != CondValue::Kind::Error;
+  }
   /// The condition's truth; only after succeeded().
   bool truth() const { return isTrue(resolve(values_[0])); }
   /// The message of the evaluation error that decided the condition.

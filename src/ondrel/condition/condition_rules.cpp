@@ -19,17 +19,17 @@ struct OperatorShape {
 };
 // Between two operands.
 const OperatorShape kBinary[] = {
-    {u"||", CondOp::Or},         {u"&&", CondOp::And},          {u"==", CondOp::Equal},
-    {u"!=", CondOp::NotEqual},   {u"<", CondOp::Less},          {u"<=", CondOp::LessEqual},
-    {u">", CondOp::Greater},     {u">=", CondOp::GreaterEqual}, {u",", CondOp::Arguments},
-    {u"+", CondOp::Arithmetic},  {u"-", CondOp::Arithmetic},    {u"*", CondOp::Arithmetic},
-    {u"/", CondOp::Arithmetic},  {u"%", CondOp::Arithmetic},    {u"<<", CondOp::Arithmetic},
-    {u">>", CondOp::Arithmetic}, {u">>>", CondOp::Arithmetic},  {u"&", CondOp::Arithmetic},
-    {u"|", CondOp::Arithmetic},  {u"^", CondOp::Arithmetic},    {u"...", CondOp::Arithmetic},
-    {u"=>", CondOp::Arithmetic}, {u"=", CondOp::Arithmetic},    {u"+=", CondOp::Arithmetic},
-    {u"-=", CondOp::Arithmetic}, {u"*=", CondOp::Arithmetic},   {u"/=", CondOp::Arithmetic},
-    {u"%=", CondOp::Arithmetic}, {u"<<=", CondOp::Arithmetic},  {u">>=", CondOp::Arithmetic},
-    {u">>>=", CondOp::Arithmetic}, {u"|=", CondOp::Arithmetic}, {u"&=", CondOp::Arithmetic},
+    {u"||", CondOp::Or},           {u"&&", CondOp::And},          {u"==", CondOp::Equal},
+    {u"!=", CondOp::NotEqual},     {u"<", CondOp::Less},          {u"<=", CondOp::LessEqual},
+    {u">", CondOp::Greater},       {u">=", CondOp::GreaterEqual}, {u",", CondOp::Arguments},
+    {u"+", CondOp::Arithmetic},    {u"-", CondOp::Arithmetic},    {u"*", CondOp::Arithmetic},
+    {u"/", CondOp::Arithmetic},    {u"%", CondOp::Arithmetic},    {u"<<", CondOp::Arithmetic},
+    {u">>", CondOp::Arithmetic},   {u">>>", CondOp::Arithmetic},  {u"&", CondOp::Arithmetic},
+    {u"|", CondOp::Arithmetic},    {u"^", CondOp::Arithmetic},    {u"...", CondOp::Arithmetic},
+    {u"=>", CondOp::Arithmetic},   {u"=", CondOp::Arithmetic},    {u"+=", CondOp::Arithmetic},
+    {u"-=", CondOp::Arithmetic},   {u"*=", CondOp::Arithmetic},   {u"/=", CondOp::Arithmetic},
+    {u"%=", CondOp::Arithmetic},   {u"<<=", CondOp::Arithmetic},  {u">>=", CondOp::Arithmetic},
+    {u">>>=", CondOp::Arithmetic}, {u"|=", CondOp::Arithmetic},   {u"&=", CondOp::Arithmetic},
     {u"^=", CondOp::Arithmetic},
 };
 // Before one operand.
@@ -39,7 +39,9 @@ const OperatorShape kPrefix[] = {
 };
 // After one operand.
 const OperatorShape kPostfix[] = {
-    {u"!", CondOp::Not}, {u"++", CondOp::Unevaluated}, {u"--", CondOp::Unevaluated},
+    {u"!", CondOp::Not},
+    {u"++", CondOp::Unevaluated},
+    {u"--", CondOp::Unevaluated},
 };
 
 // The shapes every condition grammar must have, by what a message calls them.
@@ -48,14 +50,20 @@ struct Needed {
   const char* shape;
 };
 const Needed kNeeded[] = {
-    {CondOp::Or, "<operand> '||' <operand>"},   {CondOp::And, "<operand> '&&' <operand>"},
-    {CondOp::Equal, "<operand> '==' <operand>"}, {CondOp::NotEqual, "<operand> '!=' <operand>"},
-    {CondOp::Less, "<operand> '<' <operand>"},  {CondOp::LessEqual, "<operand> '<=' <operand>"},
+    {CondOp::Or, "<operand> '||' <operand>"},
+    {CondOp::And, "<operand> '&&' <operand>"},
+    {CondOp::Equal, "<operand> '==' <operand>"},
+    {CondOp::NotEqual, "<operand> '!=' <operand>"},
+    {CondOp::Less, "<operand> '<' <operand>"},
+    {CondOp::LessEqual, "<operand> '<=' <operand>"},
     {CondOp::Greater, "<operand> '>' <operand>"},
     {CondOp::GreaterEqual, "<operand> '>=' <operand>"},
-    {CondOp::Not, "'!' <operand>"},             {CondOp::Negate, "'-' <operand>"},
-    {CondOp::Name, "Ident"},                    {CondOp::StringLiteral, "String"},
-    {CondOp::NumberLiteral, "Number"},          {CondOp::Call, "<operand> '(' <operand> ')'"},
+    {CondOp::Not, "'!' <operand>"},
+    {CondOp::Negate, "'-' <operand>"},
+    {CondOp::Name, "Ident"},
+    {CondOp::StringLiteral, "String"},
+    {CondOp::NumberLiteral, "Number"},
+    {CondOp::Call, "<operand> '(' <operand> ')'"},
     {CondOp::Group, "'(' <operand> ')'"},
 };
 
@@ -107,8 +115,7 @@ class Mapper {
           return op = CondOp::Call, true;
         }
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -135,9 +142,9 @@ ConditionRules ConditionRules::fromLanguage(const GoldLanguage& lang) {
   for (const pellory::GoldRule& rule : lang.ruleTable) {
     CondOp op = CondOp::Pass;
     if (!mapper.meaning(rule.subSymbolIndices, op)) {
-      throw zorvik::Error(zorvik::format(
-          "The condition grammar '{}' has a rule the evaluator does not know: {}",
-          lang.filename, mapper.ruleText(rule)));
+      throw zorvik::Error(
+          zorvik::format("The condition grammar '{}' has a rule the evaluator does not know: {}",
+                         lang.filename, mapper.ruleText(rule)));
     }
     present[static_cast<size_t>(op)] = true;
     rules.ops.push_back(op);
@@ -164,8 +171,9 @@ ConditionRules ConditionRules::fromLanguage(const GoldLanguage& lang) {
   for (const pellory::GoldRule& rule : lang.ruleTable) {
     uint8_t count = 0;
     for (int32_t s : rule.subSymbolIndices) {
-      bool valued = lang.symbolTable.at(static_cast<size_t>(s)).type == GoldSymbolType::NonTerminal ||
-                    rules.terminals[static_cast<size_t>(s)] != CondTerminal::Other;
+      bool valued =
+          lang.symbolTable.at(static_cast<size_t>(s)).type == GoldSymbolType::NonTerminal ||
+          rules.terminals[static_cast<size_t>(s)] != CondTerminal::Other;
       count = static_cast<uint8_t>(count + (valued ? 1 : 0));
     }
     rules.valueCounts.push_back(count);

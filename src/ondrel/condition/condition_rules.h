@@ -13,27 +13,27 @@ namespace ondrel {
 
 /// The operation a rule stands for.
 enum class CondOp : uint8_t {
-  Pass,          // <A> ::= <B>: the operand's value
-  Or,            // <A> '||' <B>
-  And,           // <A> '&&' <B>
-  Equal,         // <A> '==' <B>
-  NotEqual,      // <A> '!=' <B>
-  Less,          // <A> '<' <B>
-  LessEqual,     // <A> '<=' <B>
-  Greater,       // <A> '>' <B>
-  GreaterEqual,  // <A> '>=' <B>
-  Arithmetic,    // <A> '+' <B> and the other operators haxe parses but does not evaluate
-  Not,           // '!' <A> and <A> '!'
-  Negate,        // '-' <A>: folds into a number literal, an error otherwise
-  Unevaluated,   // '~' <A>, '++' <A>, <A> '--' ...: parsed, refused when evaluated
-  Name,          // Ident: a path of one name
-  Field,         // <A> FieldName: a longer path, an error on anything else
-  StringLiteral,  // String
-  NumberLiteral,  // Number
+  Pass,             // <A> ::= <B>: the operand's value
+  Or,               // <A> '||' <B>
+  And,              // <A> '&&' <B>
+  Equal,            // <A> '==' <B>
+  NotEqual,         // <A> '!=' <B>
+  Less,             // <A> '<' <B>
+  LessEqual,        // <A> '<=' <B>
+  Greater,          // <A> '>' <B>
+  GreaterEqual,     // <A> '>=' <B>
+  Arithmetic,       // <A> '+' <B> and the other operators haxe parses but does not evaluate
+  Not,              // '!' <A> and <A> '!'
+  Negate,           // '-' <A>: folds into a number literal, an error otherwise
+  Unevaluated,      // '~' <A>, '++' <A>, <A> '--' ...: parsed, refused when evaluated
+  Name,             // Ident: a path of one name
+  Field,            // <A> FieldName: a longer path, an error on anything else
+  StringLiteral,    // String
+  NumberLiteral,    // Number
   CallNoArguments,  // <A> '(' ')'
-  Call,          // <A> '(' <B> ')': version("1.2.3"), an error for any other call
-  Arguments,     // <A> ',' <B>: more than one argument
-  Group,         // '(' <A> ')'
+  Call,             // <A> '(' <B> ')': version("1.2.3"), an error for any other call
+  Arguments,        // <A> ',' <B>: more than one argument
+  Group,            // '(' <A> ')'
 };
 
 /// What a terminal brings to the value stack when it is shifted.
@@ -50,11 +50,11 @@ struct ConditionRules {
   /// -1 when there is none.
   int32_t ruleFor(int32_t head, const std::vector<int32_t>& body) const;
 
-  std::vector<CondOp> ops;               // by rule index
-  std::vector<uint8_t> lengths;          // right-hand side length by rule index
-  std::vector<uint8_t> valueCounts;      // by rule: its operands, the symbols with a value
-                                         // (nonterminals, Ident, String, Number, FieldName)
-  std::vector<CondTerminal> terminals;   // by symbol index
+  std::vector<CondOp> ops;              // by rule index
+  std::vector<uint8_t> lengths;         // right-hand side length by rule index
+  std::vector<uint8_t> valueCounts;     // by rule: its operands, the symbols with a value
+                                        // (nonterminals, Ident, String, Number, FieldName)
+  std::vector<CondTerminal> terminals;  // by symbol index
   std::map<std::vector<int32_t>, int32_t> rulesByShape;  // [head, body...] → rule index
 };
 

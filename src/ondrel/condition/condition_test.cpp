@@ -44,10 +44,10 @@ TEST(ConditionEngine, TreePathValuesAndErrors) {
     const char* text;
     Outcome outcome;
   };
-  for (const Case& c : {Case{" a ", Outcome::True}, Case{" !a", Outcome::False},
-                        Case{" (b || a && !b)", Outcome::True},
-                        Case{" (v >= version(\"4.2.0\"))", Outcome::True},
-                        Case{" (n > 2 && n < 3)", Outcome::False}}) {
+  for (const Case& c :
+       {Case{" a ", Outcome::True}, Case{" !a", Outcome::False},
+        Case{" (b || a && !b)", Outcome::True}, Case{" (v >= version(\"4.2.0\"))", Outcome::True},
+        Case{" (n > 2 && n < 3)", Outcome::False}}) {
     EXPECT_EQ(walk(c.text, defines), c.outcome) << c.text;
   }
   std::string message;

@@ -20,10 +20,8 @@ std::string evalErrorMessage(const EvalError& error) {
     case EvalErrorKind::InvalidVersion:
       return zorvik::format("Invalid version string \"{}\". Should follow SemVer.",
                             zorvik::escapeControls(error.first));
-    case EvalErrorKind::InvalidCondition:
-      return "Invalid condition expression";
-    case EvalErrorKind::UnsupportedOperation:
-      return "Unsupported operation";
+    case EvalErrorKind::InvalidCondition: return "Invalid condition expression";
+    case EvalErrorKind::UnsupportedOperation: return "Unsupported operation";
   }
   return "Invalid condition expression";
 }
@@ -47,10 +45,14 @@ bool parseOcamlInt(std::string_view s, int64_t& out) {
   int base = 10;
   if (i + 1 < s.size() && s[i] == '0') {
     switch (s[i + 1]) {
-      case 'x': case 'X': base = 16; break;
-      case 'o': case 'O': base = 8; break;
-      case 'b': case 'B': base = 2; break;
-      case 'u': case 'U': base = 10; break;
+      case 'x':
+      case 'X': base = 16; break;
+      case 'o':
+      case 'O': base = 8; break;
+      case 'b':
+      case 'B': base = 2; break;
+      case 'u':
+      case 'U': base = 10; break;
       default: break;
     }
     if (base != 10 || s[i + 1] == 'u' || s[i + 1] == 'U') i += 2;
@@ -112,7 +114,8 @@ int compareVersions(const SemVersion& a, const SemVersion& b) {
   }
   if (!a.hasPre || !b.hasPre) return a.hasPre == b.hasPre ? 0 : a.hasPre ? -1 : 1;
   // Part by part; a list that is a prefix of the other comes first.
-  if (a.pre.empty() || b.pre.empty()) return a.pre.empty() == b.pre.empty() ? 0 : a.pre.empty() ? -1 : 1;
+  if (a.pre.empty() || b.pre.empty())
+    return a.pre.empty() == b.pre.empty() ? 0 : a.pre.empty() ? -1 : 1;
   size_t ia = 0, ib = 0;
   for (;;) {
     bool endA = ia > a.pre.size(), endB = ib > b.pre.size();
@@ -122,7 +125,7 @@ int compareVersions(const SemVersion& a, const SemVersion& b) {
     std::string_view pb = b.pre.substr(ib, dotB == std::string_view::npos ? b.pre.npos : dotB - ib);
     int64_t na = 0, nb = 0;
     bool numA = parseOcamlInt(pa, na), numB = parseOcamlInt(pb, nb);
-    int c = numA && numB ? compareInts(na, nb)
+    int c = numA && numB   ? compareInts(na, nb)
             : numA != numB ? (numA ? -1 : 1)
                            : compareBytes(pa, pb);
     if (c != 0) return c;
@@ -138,7 +141,8 @@ std::string versionText(const SemVersion& v) {
   size_t start = 0;
   for (;;) {
     size_t dot = v.pre.find('.', start);
-    std::string_view part = v.pre.substr(start, dot == std::string_view::npos ? v.pre.npos : dot - start);
+    std::string_view part =
+        v.pre.substr(start, dot == std::string_view::npos ? v.pre.npos : dot - start);
     int64_t n = 0;
     if (parseOcamlInt(part, n)) {
       text += std::to_string(n);
@@ -157,7 +161,8 @@ bool stringToNumber(std::string_view text, double& out) {
   if (!text.empty() && text.size() <= 15) {
     uint64_t value = 0;
     size_t i = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + uint64_t(text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      value = value * 10 + uint64_t(text[i++] - '0');
     if (i == text.size()) {
       out = static_cast<double>(value);
       return true;
@@ -216,7 +221,9 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
       case 'n': out += '\n'; continue;
       case 't': out += '\t'; continue;
       case 'r': out += '\r'; continue;
-      case '"': case '\'': case '\\': out += c; continue;
+      case '"':
+      case '\'':
+      case '\\': out += c; continue;
       case 'x': {
         if (i + 2 >= in.size() + 0 || !isHex(in[i + 1]) || !isHex(in[i + 2])) {
           badEscape = "\\x. Must be followed by a hexadecimal sequence.";
@@ -225,8 +232,8 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
         int value = digitValue(in[i + 1]) * 16 + digitValue(in[i + 2]);
         if (value > 0x7F) {
           badEscape = zorvik::format(
-              "\\x. Values greater than \\x7f are not allowed. Use \\u00{}{} instead.",
-              in[i + 1], in[i + 2]);
+              "\\x. Values greater than \\x7f are not allowed. Use \\u00{}{} instead.", in[i + 1],
+              in[i + 2]);
           return false;
         }
         out += static_cast<char>(value);
@@ -257,8 +264,7 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
           i = j + 3;
         }
         if (!ok) {
-          badEscape =
-              "\\u. Must be followed by a hexadecimal sequence enclosed in curly brackets.";
+          badEscape = "\\u. Must be followed by a hexadecimal sequence enclosed in curly brackets.";
           return false;
         }
         if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -269,8 +275,8 @@ bool unescapeLiteral(std::string_view in, std::string& out, std::string& badEsca
         continue;
       }
       default:
-        if (c >= '0' && c <= '3' && i + 2 < in.size() + 0 && in[i + 1] >= '0' &&
-            in[i + 1] <= '7' && in[i + 2] >= '0' && in[i + 2] <= '7') {
+        if (c >= '0' && c <= '3' && i + 2 < in.size() + 0 && in[i + 1] >= '0' && in[i + 1] <= '7' &&
+            in[i + 2] >= '0' && in[i + 2] <= '7') {
           int value = (c - '0') * 64 + (in[i + 1] - '0') * 8 + (in[i + 2] - '0');
           if (value > 0x7F) {
             char hex[8];

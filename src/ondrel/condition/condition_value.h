@@ -14,9 +14,9 @@ struct DefineEntry;
 
 /// What a failed evaluation says; the details sit in the EvalError that carries it.
 enum class EvalErrorKind : uint8_t {
-  CannotCompare,       // "Cannot compare {} and {}"
-  InvalidVersion,      // "Invalid version string \"{}\". Should follow SemVer."
-  InvalidCondition,    // "Invalid condition expression" (-x, f("1"))
+  CannotCompare,         // "Cannot compare {} and {}"
+  InvalidVersion,        // "Invalid version string \"{}\". Should follow SemVer."
+  InvalidCondition,      // "Invalid condition expression" (-x, f("1"))
   UnsupportedOperation,  // "Unsupported operation" (1 + 2)
 };
 
@@ -25,10 +25,10 @@ struct CondValue {
   // Path: a name and its fields (a.b.c), not looked up yet: a call or a field may follow.
   enum class Kind : uint8_t { Null, Bool, Number, String, Version, Path, Error };
   Kind kind = Kind::Null;
-  bool boolean = false;  // Bool: the value
-  bool literal = false;  // Number, String: a literal outside parentheses (into which a
-                         // unary '-' folds; version() takes one)
-  double number = 0;     // Number: the value
+  bool boolean = false;   // Bool: the value
+  bool literal = false;   // Number, String: a literal outside parentheses (into which a
+                          // unary '-' folds; version() takes one)
+  double number = 0;      // Number: the value
   std::string_view text;  // String: the text; Version: the string; Path: the dotted name
   uint32_t error = 0;     // Error: index of its EvalError in the evaluator's list
   const DefineEntry* define = nullptr;  // String, Version: the define whose value `text` is,
@@ -90,14 +90,10 @@ std::string evalErrorMessage(const EvalError& error);
 /// and "0"), every other number and every version. A path is looked up before.
 inline bool isTrue(const CondValue& v) {
   switch (v.kind) {
-    case CondValue::Kind::Null:
-      return false;
-    case CondValue::Kind::Bool:
-      return v.boolean;
-    case CondValue::Kind::Number:
-      return v.number != 0;  // NaN is true, as for haxe
-    default:
-      return true;
+    case CondValue::Kind::Null: return false;
+    case CondValue::Kind::Bool: return v.boolean;
+    case CondValue::Kind::Number: return v.number != 0;  // NaN is true, as for haxe
+    default: return true;
   }
 }
 

@@ -28,7 +28,7 @@ std::string reservedDefineProblem(std::string_view entry) {
 // that reads as neither is still compared, and described in messages, by its text.
 void DefineTable::assign(const std::vector<std::string>& entries) {
   entries_.clear();
-  entries_.reserve(entries.size() + 1);  // no reallocation: the slots and versions point in
+  entries_.reserve(entries.size() + 1);          // no reallocation: the slots and versions point in
   entries_.push_back(DefineEntry{"true", "1"});  // haxe always defines it
   for (const std::string& entry : entries) entries_.push_back(splitDefine(entry));
   size_t capacity = 2;

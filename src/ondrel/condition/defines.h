@@ -22,7 +22,7 @@ struct DefineEntry {
 
   // The value as conditions compare it, read once when a DefineTable holds the entry (see
   // note [converted values]); unset in an entry splitDefine() returns.
-  bool isNumber = false;               // stringToNumber read `value`, into `number`
+  bool isNumber = false;  // stringToNumber read `value`, into `number`
   double number = 0;
   const SemVersion* version = nullptr;  // parseVersion's reading of `value`, when it has one
 };

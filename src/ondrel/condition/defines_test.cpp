@@ -14,10 +14,10 @@ TEST(Defines, SplitAtTheFirstEqualsWithDashesInTheNameReadAsUnderscores) {
     const char* name;
     const char* value;
   };
-  for (const Case& c : {Case{"js", "js", "1"}, Case{"js_es=5", "js_es", "5"},
-                        Case{"a=b=c", "a", "b=c"}, Case{"a=", "a", ""},
-                        Case{"my-flag=x-y", "my_flag", "x-y"}, Case{"=v", "", "v"},
-                        Case{"target.name=js", "target.name", "js"}}) {
+  for (const Case& c :
+       {Case{"js", "js", "1"}, Case{"js_es=5", "js_es", "5"}, Case{"a=b=c", "a", "b=c"},
+        Case{"a=", "a", ""}, Case{"my-flag=x-y", "my_flag", "x-y"}, Case{"=v", "", "v"},
+        Case{"target.name=js", "target.name", "js"}}) {
     DefineEntry entry = splitDefine(c.entry);
     EXPECT_EQ(entry.name, c.name) << c.entry;
     EXPECT_EQ(entry.value, c.value) << c.entry;
@@ -36,10 +36,12 @@ TEST(Defines, SplitAtTheFirstEqualsWithDashesInTheNameReadAsUnderscores) {
   // 10^5 entries, each name twice: one table, built once, answers for all of them.
   std::vector<std::string> many;
   for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=old");
-  for (int i = 0; i < 100000; ++i) many.push_back("d" + std::to_string(i) + "=" + std::to_string(i));
+  for (int i = 0; i < 100000; ++i)
+    many.push_back("d" + std::to_string(i) + "=" + std::to_string(i));
   DefineTable large(many);
   EXPECT_EQ(large.size(), 100001u);
-  for (int i : {0, 1, 4242, 99999}) EXPECT_EQ(*large.find("d" + std::to_string(i)), std::to_string(i));
+  for (int i : {0, 1, 4242, 99999})
+    EXPECT_EQ(*large.find("d" + std::to_string(i)), std::to_string(i));
   EXPECT_EQ(large.find("d100000"), nullptr);
 }
 
@@ -54,11 +56,11 @@ TEST(Defines, ValuesAreReadOnceAsNumbersAndVersions) {
     double number;
     bool isVersion;
   };
-  for (const Case& c : {Case{"f", true, 4.205, false}, Case{"v", false, 0, true},
-                        Case{"pre", false, 0, true}, Case{"hex", true, 16, false},
-                        Case{"word", false, 0, false}, Case{"empty", false, 0, false},
-                        Case{"big", true, 1000, false}, Case{"n", true, 2.5, false},
-                        Case{"true", true, 1, false}}) {
+  for (const Case& c :
+       {Case{"f", true, 4.205, false}, Case{"v", false, 0, true}, Case{"pre", false, 0, true},
+        Case{"hex", true, 16, false}, Case{"word", false, 0, false}, Case{"empty", false, 0, false},
+        Case{"big", true, 1000, false}, Case{"n", true, 2.5, false},
+        Case{"true", true, 1, false}}) {
     const DefineEntry* entry = table.entry(c.name);
     ASSERT_NE(entry, nullptr) << c.name;
     EXPECT_EQ(entry->isNumber, c.isNumber) << c.name;

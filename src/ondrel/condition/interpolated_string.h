@@ -37,7 +37,7 @@ class InterpolatedString {
  private:
   enum class Inside : uint8_t { Single, Double, Code, BlockComment, LineComment };
 
-  std::vector<Inside> nesting_;  // what the byte is inside, beyond the literal itself
+  std::vector<Inside> nesting_;    // what the byte is inside, beyond the literal itself
   Part pendingPart_ = Part::Text;  // the part of the second byte of "${", "/*", "//", "*/"
   bool doubleQuoted_ = false;      // the literal itself is in double quotes
   bool escape_ = false;            // the byte before was an escaping backslash

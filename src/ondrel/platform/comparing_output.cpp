@@ -81,12 +81,14 @@ std::unique_ptr<FdInputStream> openExistingOutputAt(const platform::Directory& d
 }
 
 ComparingOutput::ComparingOutput(std::string name, std::unique_ptr<FdInputStream> existing,
-                                 uint64_t existingSize, int64_t expectedSize, Replacement replacement)
+                                 uint64_t existingSize, int64_t expectedSize,
+                                 Replacement replacement)
     : name_(std::move(name)),
       existing_(std::move(existing)),
       existingSize_(existingSize),
       makeReplacement_(std::move(replacement)) {
-  if (expectedSize >= 0 && static_cast<uint64_t>(expectedSize) != existingSize_) startReplacement(0);
+  if (expectedSize >= 0 && static_cast<uint64_t>(expectedSize) != existingSize_)
+    startReplacement(0);
 }
 
 size_t ComparingOutput::readExisting(char* dst, size_t n) {

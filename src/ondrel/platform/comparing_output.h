@@ -46,7 +46,7 @@ class ComparingOutput final : public OutputStream {
   std::string name_;
   std::unique_ptr<FdInputStream> existing_;  // the old file, read along; null once replacing
   uint64_t existingSize_;
-  uint64_t matched_ = 0;                     // bytes so far, all equal to the old file's
+  uint64_t matched_ = 0;  // bytes so far, all equal to the old file's
   Replacement makeReplacement_;
   std::unique_ptr<OutputFile> replacement_;  // the new file, once the bytes differ
 };

@@ -33,7 +33,8 @@ class ContentHash {
   /// The hash of everything added so far.
   uint64_t value() const {
     uint64_t h = state_;
-    for (size_t i = 0; i < pendingSize_; ++i) h = (h ^ static_cast<unsigned char>(pending_[i])) * kPrime;
+    for (size_t i = 0; i < pendingSize_; ++i)
+      h = (h ^ static_cast<unsigned char>(pending_[i])) * kPrime;
     h ^= size_;
     // The final avalanche lets every input bit reach every output bit.
     h ^= h >> 33;

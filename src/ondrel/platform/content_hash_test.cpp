@@ -33,12 +33,20 @@ TEST(ContentHash, ThePiecesDoNotMatter) {
 
 TEST(ContentHash, NearTextsDiffer) {
   // Lengths, a trailing zero byte, one bit, two swapped words: every one of them a new hash.
-  std::vector<std::string> texts = {"", std::string(1, '\0'), std::string(2, '\0'),
-                                    std::string(8, '\0'), std::string(9, '\0'),
-                                    "abcdefgh", "abcdefgi", "abcdefghabcdefgi", "abcdefgiabcdefgh",
-                                    "       \n", "      \n "};
+  std::vector<std::string> texts = {"",
+                                    std::string(1, '\0'),
+                                    std::string(2, '\0'),
+                                    std::string(8, '\0'),
+                                    std::string(9, '\0'),
+                                    "abcdefgh",
+                                    "abcdefgi",
+                                    "abcdefghabcdefgi",
+                                    "abcdefgiabcdefgh",
+                                    "       \n",
+                                    "      \n "};
   std::set<uint64_t> seen;
-  for (const std::string& text : texts) EXPECT_TRUE(seen.insert(hashOf(text)).second) << text.size();
+  for (const std::string& text : texts)
+    EXPECT_TRUE(seen.insert(hashOf(text)).second) << text.size();
 }
 
 }  // namespace ondrel

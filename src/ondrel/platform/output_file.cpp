@@ -45,7 +45,8 @@ OutputFile::OutputFile(const std::string& path, int inputFd) : path_(path) {
       // A standard input open only for reading keeps reading the file it had.
       int standard = standardDescriptorOf(identity);
       if (standard >= 0 && platform::isWritable(standard)) {
-        stream_ = std::make_unique<FdOutputStream>(platform::duplicateDescriptor(standard), path, true);
+        stream_ =
+            std::make_unique<FdOutputStream>(platform::duplicateDescriptor(standard), path, true);
         return;
       }
       if (kind != PathKind::Regular) {

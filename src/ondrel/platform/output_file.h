@@ -59,13 +59,13 @@ class OutputFile final : public OutputStream {
   void createTemporary(const platform::Directory& dir, const std::string& name, bool mayExist,
                        const platform::EntryInfo* known = nullptr);
 
-  std::string path_;                    // as the user gave it, for messages
-  platform::Directory ownFolder_;       // the folder of the target, when this opened it
+  std::string path_;                             // as the user gave it, for messages
+  platform::Directory ownFolder_;                // the folder of the target, when this opened it
   const platform::Directory* folder_ = nullptr;  // the folder the target is in
-  std::string target_;                  // the name to replace in that folder
-  std::string tempName_;                // the temporary file in it; empty when writing in place
-  int slot_ = -1;                       // registration for removal on a signal
-  int unnamedFd_ = -1;                  // the new file without a name, when the target is missing
+  std::string target_;                           // the name to replace in that folder
+  std::string tempName_;  // the temporary file in it; empty when writing in place
+  int slot_ = -1;         // registration for removal on a signal
+  int unnamedFd_ = -1;    // the new file without a name, when the target is missing
   std::unique_ptr<FdOutputStream> stream_;
 };
 

@@ -42,8 +42,7 @@ PathKind kindOf(const struct stat& info) {
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
-  return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string parentOf(const std::string& path) {
@@ -56,20 +55,23 @@ std::string parentOf(const std::string& path) {
 }  // namespace
 
 bool isSameRegularFile(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   if (fd < 0 || ::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return sameFile(open, named);
 }
 
 bool isSameRegularFile(int fdA, int fdB) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (fdA < 0 || fdB < 0 || ::fstat(fdA, &a) != 0 || ::fstat(fdB, &b) != 0) return false;
   return sameFile(a, b);
 }
 
 PathKind pathKind(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? PathKind::Missing : PathKind::Other;
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? PathKind::Missing : PathKind::Other;
   return kindOf(info);
 }
 
@@ -265,8 +267,10 @@ std::vector<DirEntry> listDirectory(const Directory& dir) {
     if (kind == DT_UNKNOWN) {  // the file system does not say: ask, without following
       struct stat own {};
       if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
-        kind = S_ISREG(own.st_mode) ? DT_REG : S_ISDIR(own.st_mode) ? DT_DIR
-             : S_ISLNK(own.st_mode) ? DT_LNK : DT_FIFO;
+        kind = S_ISREG(own.st_mode)   ? DT_REG
+               : S_ISDIR(own.st_mode) ? DT_DIR
+               : S_ISLNK(own.st_mode) ? DT_LNK
+                                      : DT_FIFO;
       } else if (errno == ENOENT) {
         continue;  // gone meanwhile
       }
@@ -299,8 +303,9 @@ int openRegularFileAt(const Directory& dir, const std::string& name, bool follow
   if (fd < 0) throw IoError(std::strerror(errno));
   struct stat info {};
   int flags = 0;
-  if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ((flags = ::fcntl(fd, F_GETFL)) < 0 ||
-                                                             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))) {
+  if (::fstat(fd, &info) != 0 ||
+      (S_ISREG(info.st_mode) &&
+       ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))) {
     int error = errno;
     ::close(fd);
     throw IoError(std::strerror(error));
@@ -357,8 +362,10 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
         uid_t owner = static_cast<uid_t>(existing.owner);
         gid_t group = static_cast<gid_t>(existing.group);
         bool ours = owner == ::geteuid() && group == ::getegid();
-        if (!ours && ::fchown(fd, owner, group) != 0) { /* keep our own */ }
-        if (::fchmod(fd, static_cast<mode_t>(existing.mode & 07777)) != 0) { /* keep the default */ }
+        if (!ours && ::fchown(fd, owner, group) != 0) { /* keep our own */
+        }
+        if (::fchmod(fd, static_cast<mode_t>(existing.mode & 07777)) != 0) { /* keep the default */
+        }
       }
       return fd;
     }
@@ -599,7 +606,8 @@ std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
 }
 
 bool readFileNoFollow(const std::string& path, size_t limit, std::string& text) {
-  Descriptor fd(openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  Descriptor fd(
+      openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return false;
     throwLinkOrOther(errno);
@@ -643,7 +651,8 @@ RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& rel
     at.reset(next);
   }
   std::string name = relative.substr(start);
-  Descriptor file(openRetrying(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  Descriptor file(
+      openRetrying(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) {
     if (errno == ENOENT) return RemoveOutcome::Missing;
     if (errno == ELOOP) return RemoveOutcome::Different;
@@ -672,7 +681,8 @@ RemoveOutcome removeFileIfContent(const std::string& dir, const std::string& rel
     if (errno == ENOENT) return RemoveOutcome::Missing;
     throw IoError(std::strerror(errno));
   }
-  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return RemoveOutcome::Different;
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+    return RemoveOutcome::Different;
   if (::unlinkat(at.get(), name.c_str(), 0) != 0) {
     if (errno == ENOENT) return RemoveOutcome::Missing;
     throw IoError(std::strerror(errno));

@@ -60,7 +60,8 @@ TEST(Platform, SubfoldersAreNeverOpenedThroughALink) {
   Directory folder = openDirectory(dir);
   EXPECT_TRUE(openSubdirectory(folder, "real").isOpen());
   EXPECT_FALSE(openSubdirectory(folder, "missing").isOpen());
-  for (auto [name, reason] : {std::pair{"link", "Is a symbolic link"}, {"file", "Not a directory"}}) {
+  for (auto [name, reason] :
+       {std::pair{"link", "Is a symbolic link"}, {"file", "Not a directory"}}) {
     try {
       makeSubdirectory(folder, name);
       ADD_FAILURE() << name;
@@ -69,7 +70,8 @@ TEST(Platform, SubfoldersAreNeverOpenedThroughALink) {
     }
   }
   EXPECT_TRUE(openSubdirectoryFollowing(folder, "link").isOpen());
-  EXPECT_EQ(identityOf(openSubdirectoryFollowing(folder, "link")), identityOf(openSubdirectory(folder, "real")));
+  EXPECT_EQ(identityOf(openSubdirectoryFollowing(folder, "link")),
+            identityOf(openSubdirectory(folder, "real")));
   std::vector<FileIdentity> above = ancestorsOf(openSubdirectory(folder, "real"));
   ASSERT_GE(above.size(), 3u);  // real, the scratch folder, /tmp, ...
   EXPECT_EQ(above[1], identityOf(folder));

@@ -33,19 +33,28 @@ namespace {
 std::string reasonFor(DWORD error) {
   int code = 0;
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME: code = ENOENT; break;
-    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: code = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
     case ERROR_CURRENT_DIRECTORY: code = EACCES; break;
-    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: code = EEXIST; break;
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: code = ENOSPC; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: code = EEXIST; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: code = ENOSPC; break;
     case ERROR_WRITE_PROTECT: code = EROFS; break;
     case ERROR_DIRECTORY: code = ENOTDIR; break;
     case ERROR_DIR_NOT_EMPTY: code = ENOTEMPTY; break;
     case ERROR_NOT_SAME_DEVICE: code = EXDEV; break;
     case ERROR_FILENAME_EXCED_RANGE: code = ENAMETOOLONG; break;
-    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: code = EINVAL; break;
-    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: code = ENOMEM; break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: code = EINVAL; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: code = ENOMEM; break;
     default: break;
   }
   if (code != 0) return std::strerror(code);
@@ -121,8 +130,8 @@ Identity identityOf(HANDLE h) {
 }
 
 bool sameRegularFile(const Identity& a, const Identity& b) {
-  return a.known && b.known && a.regular && b.regular && a.volume == b.volume &&
-         a.high == b.high && a.low == b.low;
+  return a.known && b.known && a.regular && b.regular && a.volume == b.volume && a.high == b.high &&
+         a.low == b.low;
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -154,8 +163,10 @@ std::string finalPathOf(HANDLE h) {
     }
     buffer.resize(n + 1);
   }
-  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) buffer = L"\\\\" + buffer.substr(8);
-  else if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer = buffer.substr(4);
+  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    buffer = L"\\\\" + buffer.substr(8);
+  else if (buffer.rfind(L"\\\\?\\", 0) == 0)
+    buffer = buffer.substr(4);
   return zorvik::narrow(buffer);
 }
 
@@ -175,7 +186,7 @@ PathKind pathKind(const std::string& path) {
   if (!h.valid()) {
     DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing
-                                                                           : PathKind::Other;
+                                                                          : PathKind::Other;
   }
   return kindOfHandle(h.get());
 }
@@ -253,7 +264,9 @@ struct DirectoryAccess {
 };
 
 Directory::~Directory() = default;
-Directory::Directory(Directory&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+Directory::Directory(Directory&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
 Directory& Directory::operator=(Directory&& other) noexcept {
   path_ = std::move(other.path_);
   other.path_.clear();
@@ -290,7 +303,8 @@ Directory openSubdirectoryFollowing(const Directory& parent, const std::string& 
 
 Directory makeSubdirectory(const Directory& parent, const std::string& name) {
   std::string path = childPath(parent.path(), name);
-  if (!::CreateDirectoryW(widen(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!::CreateDirectoryW(widen(path).c_str(), nullptr) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS) {
     throw IoError(lastReason());
   }
   Directory made = openSubdirectory(parent, name);
@@ -420,9 +434,9 @@ int createTemporaryIn(const Directory& dir, const std::string& name, std::string
     slot = registerTemporary(dir, tempName);
     // Shared for deletion, so that the console handler can remove it while it is open;
     // CREATE_NEW fails on any existing name, a link included.
-    HANDLE h = ::CreateFileW(widen(tempPath).c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(widen(tempPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();
     if (h == INVALID_HANDLE_VALUE) unregisterTemporary(slot);
     window.close();
@@ -577,11 +591,9 @@ std::unique_ptr<FileLock> tryLockFile(const std::string& path) {
   }
   // Opened with no sharing at all, so a second opener fails until this handle closes, and
   // removed as it closes, so that it is no lasting litter in the output.
-  HANDLE h = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                           nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
-                               FILE_FLAG_DELETE_ON_CLOSE,
-                           nullptr);
+  HANDLE h = ::CreateFileW(
+      widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return nullptr;

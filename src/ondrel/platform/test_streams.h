@@ -15,8 +15,7 @@ namespace ondrel {
 /// (fewer than the text) are delivered, every read fails, as on a disk error.
 class TextInputStream final : public InputStream {
  public:
-  explicit TextInputStream(std::string text, size_t chunk = 1 << 20,
-                           size_t failAt = ~size_t{0})
+  explicit TextInputStream(std::string text, size_t chunk = 1 << 20, size_t failAt = ~size_t{0})
       : text_(std::move(text)), chunk_(chunk), failAt_(failAt) {}
   size_t read(char* dst, size_t n) override {
     if (failAt_ < text_.size() && pos_ >= failAt_) {

@@ -72,9 +72,7 @@ StretchFacts scanStretchScalar(const char* p, const char* end, int next) {
 
 namespace {
 
-inline __m128i load(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+inline __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // One step shape for every length (note [range blanks] in scan_blocks.h).
 void blankRunSse2(char* p, char* end, const char* room) { Sse2Blocks::blankRange(p, end, room); }
@@ -126,8 +124,8 @@ LineBreaks countLineBreaksSse2(const char* p, const char* end, int next) {
   for (; end - p > 16; p += 16) {
     __m128i x = load(p);
     __m128i feedAfter = _mm_cmpeq_epi8(load(p + 1), feed);
-    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, feed),
-                                _mm_andnot_si128(feedAfter, _mm_cmpeq_epi8(x, ret)));
+    __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(x, feed), _mm_andnot_si128(feedAfter, _mm_cmpeq_epi8(x, ret)));
     counts = _mm_sub_epi8(counts, ends);
     if (++steps == 255) {
       breaks.count += sumBytes(counts);
@@ -189,9 +187,8 @@ const ScanKernels kSse2Kernels{blankRunSse2, countLineBreaksSse2, scanStretchSse
 #endif
 
 namespace scan_detail {
-const ScanKernels kScalarKernels{
-    [](char* p, char* end, const char*) { blankRunScalar(p, end); }, countLineBreaksScalar,
-    scanStretchScalar};
+const ScanKernels kScalarKernels{[](char* p, char* end, const char*) { blankRunScalar(p, end); },
+                                 countLineBreaksScalar, scanStretchScalar};
 }  // namespace scan_detail
 
 // note [scan levels]
@@ -244,9 +241,9 @@ const ScanKernels& scanKernels(ScanLevel level) {
 
 ScanLevel pickScanLevel(const char* forced) {
   if (forced != nullptr) {
-    for (auto [name, level] : {std::pair{"scalar", ScanLevel::Scalar},
-                               std::pair{"sse2", ScanLevel::Sse2},
-                               std::pair{"avx2", ScanLevel::Avx2}}) {
+    for (auto [name, level] :
+         {std::pair{"scalar", ScanLevel::Scalar}, std::pair{"sse2", ScanLevel::Sse2},
+          std::pair{"avx2", ScanLevel::Avx2}}) {
       if (std::strcmp(forced, name) == 0 && scanLevelAvailable(level)) return level;
     }
   }

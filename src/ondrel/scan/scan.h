@@ -25,8 +25,8 @@ void blankRun(char* p, char* end, const char* room);
 /// The line breaks of a text as haxe counts them: a line feed, a carriage return, or the
 /// two as one ("\r\n").
 struct LineBreaks {
-  uint64_t count = 0;              // how many end in the range
-  const char* lastEnd = nullptr;   // one past the last of them, nullptr when there is none
+  uint64_t count = 0;             // how many end in the range
+  const char* lastEnd = nullptr;  // one past the last of them, nullptr when there is none
 };
 
 /// The line breaks that end in [p, end). `next` is the byte after `end` (0..255), or -1

@@ -25,18 +25,18 @@ ONDREL_AVX2 inline uint32_t maskOf(__m256i lanes) {
 
 // As the SSE2 form, 32 bytes a step (note [range blanks] in scan_blocks.h).
 ONDREL_AVX2 void blankRunAvx2(char* p, char* end, const char* room) {
-  const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                         16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                         30, 31);
+  const __m256i lanes =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   char* q = p;
   for (; q < end && room - q >= 32; q += 32) {
     const __m256i x = load(q);
     const auto left = static_cast<char>(end - q < 32 ? end - q : 32);
-    const __m256i space = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
-                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
+    const __m256i space =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
+                                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')),
+                                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))));
     const __m256i inRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(left), lanes);
     const __m256i blanked = _mm256_andnot_si256(space, inRange);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
@@ -125,7 +125,8 @@ ONDREL_AVX2 StretchFacts scanStretchAvx2(const char* p, const char* end, int nex
     __m256i r01 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, ret), _mm256_cmpeq_epi8(x1, ret));
     __m256i r23 = _mm256_or_si256(_mm256_cmpeq_epi8(x2, ret), _mm256_cmpeq_epi8(x3, ret));
     returns = _mm256_or_si256(returns, _mm256_or_si256(r01, r23));
-    highs = _mm256_or_si256(highs, _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3)));
+    highs =
+        _mm256_or_si256(highs, _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3)));
     if (++steps == 63) {
       feeds += sumBytes(counts);
       counts = _mm256_setzero_si256();

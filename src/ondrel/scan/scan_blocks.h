@@ -72,8 +72,8 @@ struct Sse2Blocks {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const auto left = static_cast<char>(to - q < 16 ? to - q : 16);
       auto is = [x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-      const __m128i space = _mm_or_si128(_mm_or_si128(is(' '), is('\n')),
-                                         _mm_or_si128(is('\t'), is('\r')));
+      const __m128i space =
+          _mm_or_si128(_mm_or_si128(is(' '), is('\n')), _mm_or_si128(is('\t'), is('\r')));
       const __m128i blanked = _mm_andnot_si128(space, _mm_cmplt_epi8(lanes, _mm_set1_epi8(left)));
       const __m128i out =
           _mm_or_si128(_mm_andnot_si128(blanked, x), _mm_and_si128(blanked, _mm_set1_epi8(' ')));
@@ -111,7 +111,8 @@ struct Sse2Blocks {
       return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(kX ^ kY))),
                             _mm_set1_epi8(static_cast<char>(kX | kY)));
     } else {
-      return _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kX)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kY)));
+      return _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kX)),
+                          _mm_cmpeq_epi8(x, _mm_set1_epi8(kY)));
     }
   }
 };

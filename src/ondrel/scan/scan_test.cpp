@@ -19,8 +19,8 @@ namespace {
 struct BlockMasks {
   uint64_t source, parenthesized, singleQuote, lineComment, slash;
   bool operator==(const BlockMasks& o) const {
-    return source == o.source && parenthesized == o.parenthesized &&
-           singleQuote == o.singleQuote && lineComment == o.lineComment && slash == o.slash;
+    return source == o.source && parenthesized == o.parenthesized && singleQuote == o.singleQuote &&
+           lineComment == o.lineComment && slash == o.slash;
   }
 };
 constexpr BlockStops<'#', '/', '\'', '"'> kSource{};
@@ -32,8 +32,7 @@ constexpr BlockStops<'/'> kSlash{};
 template <class Blocks>
 BlockMasks masksOf(const char* p) {
   return {Blocks::stops(kSource, p), Blocks::stops(kParenthesized, p),
-          Blocks::stops(kSingleQuote, p), Blocks::stops(kLineComment, p),
-          Blocks::stops(kSlash, p)};
+          Blocks::stops(kSingleQuote, p), Blocks::stops(kLineComment, p), Blocks::stops(kSlash, p)};
 }
 
 // Texts of every length up to a few vectors, with stop bytes and line feeds scattered at
@@ -48,8 +47,10 @@ std::vector<std::string> sampleTexts() {
       int density = 1 + round % 10;  // one special byte in `density * 4` on average
       for (size_t i = 0; i < length; ++i) {
         bool special = std::uniform_int_distribution<int>(0, density * 4)(random) == 0;
-        text += special ? alphabet[std::uniform_int_distribution<size_t>(2, alphabet.size() - 1)(random)]
-                        : static_cast<char>('a' + i % 26);
+        text +=
+            special
+                ? alphabet[std::uniform_int_distribution<size_t>(2, alphabet.size() - 1)(random)]
+                : static_cast<char>('a' + i % 26);
       }
       texts.push_back(text);
     }
@@ -76,8 +77,8 @@ const char* levelName(ScanLevel level) {
 
 // The vector paths and the portable one agree on every input: the stop masks of a block,
 // and how many line breaks a text holds and where the last one ends, at every level this
-// processor runs. Each text is scanned from every offset so that the bytes meet the vectors at every
-// alignment.
+// processor runs. Each text is scanned from every offset so that the bytes meet the vectors at
+// every alignment.
 TEST(Scan, VectorAndScalarPathsAgree) {
   if (!scanLevelAvailable(ScanLevel::Sse2)) GTEST_SKIP() << "no vector path on this machine";
   for (const std::string& text : sampleTexts()) {
@@ -87,7 +88,8 @@ TEST(Scan, VectorAndScalarPathsAgree) {
       if (end - (begin + from) >= 64) {
         BlockMasks slow = masksOf<ScalarBlocks>(begin + from);
 #if defined(__SSE2__)
-        ASSERT_TRUE(masksOf<Sse2Blocks>(begin + from) == slow) << "SSE2 " << text << " from " << from;
+        ASSERT_TRUE(masksOf<Sse2Blocks>(begin + from) == slow)
+            << "SSE2 " << text << " from " << from;
 #endif
       }
       for (ScanLevel level : availableScanLevels()) {
@@ -102,8 +104,10 @@ TEST(Scan, VectorAndScalarPathsAgree) {
         for (int next : {-1, int{'\n'}}) {
           StretchFacts fast = scan.scanStretch(begin + from, end, next);
           StretchFacts slow = scanStretchScalar(begin + from, end, next);
-          ASSERT_EQ(fast.breaks.count, slow.breaks.count) << name << " " << text << " from " << from;
-          ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd) << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.breaks.count, slow.breaks.count)
+              << name << " " << text << " from " << from;
+          ASSERT_EQ(fast.breaks.lastEnd, slow.breaks.lastEnd)
+              << name << " " << text << " from " << from;
           ASSERT_EQ(fast.high, slow.high) << name << " " << text << " from " << from;
         }
       }
@@ -182,10 +186,10 @@ TEST(Scan, LineBreaksAsHaxeCountsThem) {
     int lastEnd;  // -1: none
   };
   const Case cases[] = {
-      {"", -1, 0, -1},           {"abc", -1, 0, -1},       {"a\nb", -1, 1, 2},
-      {"a\rb", -1, 1, 2},        {"a\r\nb", -1, 1, 3},     {"\n\r\r\n\n", -1, 4, 5},
-      {"a\r", -1, 1, 2},         {"a\r", '\n', 0, -1},     {"a\r", 'x', 1, 2},
-      {"\r\r", '\n', 1, 1},     {"\x0c\x0b\x1c", -1, 0, -1},
+      {"", -1, 0, -1},      {"abc", -1, 0, -1},          {"a\nb", -1, 1, 2},
+      {"a\rb", -1, 1, 2},   {"a\r\nb", -1, 1, 3},        {"\n\r\r\n\n", -1, 4, 5},
+      {"a\r", -1, 1, 2},    {"a\r", '\n', 0, -1},        {"a\r", 'x', 1, 2},
+      {"\r\r", '\n', 1, 1}, {"\x0c\x0b\x1c", -1, 0, -1},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

@@ -11,7 +11,8 @@
 
 namespace ondrel {
 
-std::vector<std::pair<size_t, size_t>> runsByFolder(const std::vector<size_t>& folderOf, size_t limit) {
+std::vector<std::pair<size_t, size_t>> runsByFolder(const std::vector<size_t>& folderOf,
+                                                    size_t limit) {
   limit = std::max<size_t>(limit, 1);
   std::vector<std::pair<size_t, size_t>> runs;
   for (size_t begin = 0; begin < folderOf.size();) {

@@ -20,7 +20,8 @@ namespace ondrel {
 
 /// The runs [begin, end) of consecutive items with the same `folderOf` value, in order, each
 /// at most `limit` items long (at least 1).
-std::vector<std::pair<size_t, size_t>> runsByFolder(const std::vector<size_t>& folderOf, size_t limit);
+std::vector<std::pair<size_t, size_t>> runsByFolder(const std::vector<size_t>& folderOf,
+                                                    size_t limit);
 
 /// Does every item 0 .. folderOf.size() - 1 on up to `threads` threads (0: one per processor),
 /// a run of one folder's items at a time (see runsByFolder): each thread calls `makeWorker`

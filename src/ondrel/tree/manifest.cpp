@@ -74,7 +74,8 @@ bool isOutputPath(const std::string& path) {
   size_t start = 0;
   for (;;) {
     size_t end = path.find('/', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string part =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") return false;  // also a leading '/'
     if (part.find('\0') != std::string::npos) return false;
 #ifdef _WIN32
@@ -134,7 +135,8 @@ std::vector<ManifestEntry> parseManifest(const std::string& text, const std::str
       return entries;
     }
     size_t firstBlank = content.find(' ');
-    size_t secondBlank = firstBlank == std::string::npos ? firstBlank : content.find(' ', firstBlank + 1);
+    size_t secondBlank =
+        firstBlank == std::string::npos ? firstBlank : content.find(' ', firstBlank + 1);
     if (secondBlank == std::string::npos) throw damaged(line, "a malformed entry");
     ManifestEntry entry;
     if (!parseDecimal(content.substr(0, firstBlank), entry.size) ||

@@ -32,9 +32,9 @@ TEST(Manifest, WritesAndReadsBackEveryName) {
 }
 
 TEST(Manifest, ANameThatCouldLeaveTheFolderIsNoOutputPath) {
-  for (const char* path : {"/etc/passwd.hx", "../up.hx", "a/../../b.hx", "a/./b.hx", "./a.hx",
-                           "a//b.hx", "a/", "", ".hx/", "notes.txt", "x.hx/", ".ondrel-manifest",
-                           ".ondrel-lock"}) {
+  for (const char* path :
+       {"/etc/passwd.hx", "../up.hx", "a/../../b.hx", "a/./b.hx", "./a.hx", "a//b.hx", "a/", "",
+        ".hx/", "notes.txt", "x.hx/", ".ondrel-manifest", ".ondrel-lock"}) {
     EXPECT_FALSE(isOutputPath(path)) << path;
   }
   EXPECT_FALSE(isOutputPath(std::string("a\0b.hx", 6)));
@@ -73,7 +73,8 @@ TEST(Manifest, AnythingElseIsRefusedWhole) {
       {head + "3 1 A.hx\nend 1\n", damaged(2, "a malformed entry")},
       {head + "03 0000000000000001 A.hx\nend 1\n", damaged(2, "a malformed entry")},
       {head + "-3 0000000000000001 A.hx\nend 1\n", damaged(2, "a malformed entry")},
-      {head + "18446744073709551616 0000000000000001 A.hx\nend 1\n", damaged(2, "a malformed entry")},
+      {head + "18446744073709551616 0000000000000001 A.hx\nend 1\n",
+       damaged(2, "a malformed entry")},
       {head + "3 000000000000000G A.hx\nend 1\n", damaged(2, "a malformed entry")},
       {head + "3 0000000000000001\nend 1\n", damaged(2, "a malformed entry")},
       {head + "3 0000000000000001 A\r.hx\nend 1\n", damaged(2, "a malformed entry")},
@@ -81,14 +82,21 @@ TEST(Manifest, AnythingElseIsRefusedWhole) {
       {head + "3 0000000000000001 A\\x0.hx\nend 1\n", damaged(2, "a malformed entry")},
       {head + "3 0000000000000001 A.hx\\\nend 1\n", damaged(2, "a malformed entry")},
       // Lines that would reach outside the folder, or somewhere ondrel never writes.
-      {head + "3 0000000000000001 /etc/x.hx\nend 1\n", damaged(2, "a path that names no output in the folder")},
-      {head + "3 0000000000000001 ../x.hx\nend 1\n", damaged(2, "a path that names no output in the folder")},
-      {head + "3 0000000000000001 a/../../x.hx\nend 1\n", damaged(2, "a path that names no output in the folder")},
-      {head + "3 0000000000000001 a\\x00b.hx\nend 1\n", damaged(2, "a path that names no output in the folder")},
-      {head + "3 0000000000000001 .ondrel-lock\nend 1\n", damaged(2, "a path that names no output in the folder")},
-      {head + "3 0000000000000001 passwd\nend 1\n", damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 /etc/x.hx\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 ../x.hx\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 a/../../x.hx\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 a\\x00b.hx\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 .ondrel-lock\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
+      {head + "3 0000000000000001 passwd\nend 1\n",
+       damaged(2, "a path that names no output in the folder")},
       {head + ok + ok + "end 2\n", damaged(3, "a path out of order or repeated")},
-      {head + "3 0000000000000001 B.hx\n" + ok + "end 2\n", damaged(3, "a path out of order or repeated")},
+      {head + "3 0000000000000001 B.hx\n" + ok + "end 2\n",
+       damaged(3, "a path out of order or repeated")},
   };
   for (const Case& c : cases) {
     try {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ondrel/tree/manifest.h"
 #include "ondrel/platform/platform.h"
+#include "ondrel/tree/manifest.h"
 
 namespace ondrel {
 

@@ -43,8 +43,9 @@ std::string errorOf(const std::function<void()>& action) {
 
 TEST(OutputFolder, TheManifestKeepsWhatOndrelWroteAndMarksWhatIsStale) {
   auto old = [](const std::string& path) { return ManifestEntry{path, 1, 1}; };
-  std::vector<ManifestEntry> previous = {old("A.hx"), old("B.hx"), old("C.hx"), old("D.hx"),
-                                         old("E.hx"), old("sub/F.hx"), old("unread/G.hx")};
+  std::vector<ManifestEntry> previous = {old("A.hx"),       old("B.hx"), old("C.hx"),
+                                         old("D.hx"),       old("E.hx"), old("sub/F.hx"),
+                                         old("unread/G.hx")};
   std::vector<OutputResult> results = {
       {"A.hx", OutputKind::Written, 2, 2},    // rewritten: the new bytes
       {"B.hx", OutputKind::Unchanged, 3, 3},  // left alone: still ours
@@ -54,8 +55,9 @@ TEST(OutputFolder, TheManifestKeepsWhatOndrelWroteAndMarksWhatIsStale) {
       {"Y.hx", OutputKind::Written, 5, 5},    // new
   };  // E.hx and sub/F.hx are gone; unread/ could not be listed
   ManifestUpdate update = updateManifest(previous, results, {"unread"});
-  EXPECT_EQ(update.kept, (std::vector<ManifestEntry>{{"A.hx", 2, 2}, {"B.hx", 3, 3}, old("D.hx"),
-                                                     {"Y.hx", 5, 5}, old("unread/G.hx")}));
+  EXPECT_EQ(update.kept,
+            (std::vector<ManifestEntry>{
+                {"A.hx", 2, 2}, {"B.hx", 3, 3}, old("D.hx"), {"Y.hx", 5, 5}, old("unread/G.hx")}));
   EXPECT_EQ(update.stale, (std::vector<ManifestEntry>{old("C.hx"), old("E.hx"), old("sub/F.hx")}));
   // The whole input unreadable: nothing is stale.
   EXPECT_TRUE(updateManifest(previous, {}, {""}).stale.empty());
@@ -108,8 +110,9 @@ TEST(OutputFolder, OneRunAtATime) {
   const std::string& dir = scratch.path();
   {
     OutputFolder first(dir);
-    EXPECT_EQ(errorOf([&] { OutputFolder second(dir); }),
-              "Output directory '" + dir + "' is in use by another ondrel run; nothing was written");
+    EXPECT_EQ(
+        errorOf([&] { OutputFolder second(dir); }),
+        "Output directory '" + dir + "' is in use by another ondrel run; nothing was written");
   }
   OutputFolder again(dir);  // released with the first
 }
@@ -120,8 +123,9 @@ TEST(OutputFolder, AManifestItCannotTrustStopsTheRunNamingIt) {
   std::string manifest = dir + "/.ondrel-manifest";
   writeFile(manifest, "ondrel manifest 1\n3 0000000000000001 ../x.hx\nend 1\n");
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),
-            "Damaged manifest '" + manifest + "', line 2: a path that names no output in the folder; "
-            "nothing was written or removed (remove it to let ondrel start a new one)");
+            "Damaged manifest '" + manifest +
+                "', line 2: a path that names no output in the folder; "
+                "nothing was written or removed (remove it to let ondrel start a new one)");
   testing::removeTree(manifest);
   testing::makeDirectories(manifest);
   EXPECT_EQ(errorOf([&] { OutputFolder folder(dir); }),

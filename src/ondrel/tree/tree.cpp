@@ -9,14 +9,14 @@
 #include <unordered_set>
 
 #include "ondrel/exceptions.h"
-#include "ondrel/preprocess.h"
-#include "ondrel/tree/folder_schedule.h"
-#include "ondrel/tree/output_folder.h"
 #include "ondrel/platform/comparing_output.h"
 #include "ondrel/platform/content_hash.h"
 #include "ondrel/platform/output_file.h"
 #include "ondrel/platform/platform.h"
 #include "ondrel/platform/stream.h"
+#include "ondrel/preprocess.h"
+#include "ondrel/tree/folder_schedule.h"
+#include "ondrel/tree/output_folder.h"
 #include "ondrel/tree/tree_walk.h"
 #include "zorvik/error.h"
 #include "zorvik/format.h"
@@ -36,7 +36,8 @@ using zorvik::IoError;
 namespace {
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) {
@@ -311,7 +312,8 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
     auto outFolders = std::make_shared<FolderOpener>(out, folders, outIdentities);
     return [&, inFolders, outFolders](size_t i) {
       const TreeFile& file = files[i];
-      std::string message = file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
+      std::string message =
+          file.error.empty() ? folderErrors[file.folder] : "IOError: " + file.error;
       OutputResult result{file.relativePath, OutputKind::Failed};
       if (message.empty()) {
         std::string inPath = joinPath(inDir, file.relativePath);
@@ -348,8 +350,10 @@ int preprocessTree(const std::string& inDir, const std::string& outDir,
   std::vector<std::string> unreadable;
   std::vector<OutputResult> fileResults;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].error.empty()) fileResults.push_back(std::move(results[i]));
-    else unreadable.push_back(files[i].relativePath);
+    if (files[i].error.empty())
+      fileResults.push_back(std::move(results[i]));
+    else
+      unreadable.push_back(files[i].relativePath);
   }
   for (std::string& problem : manifest.finish(fileResults, unreadable)) {
     failed = true;

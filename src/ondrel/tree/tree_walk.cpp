@@ -105,8 +105,9 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
       listing.files.push_back(TreeFile{at, "", relative, failure.message()});
       continue;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
+    std::sort(
+        entries.begin(), entries.end(),
+        [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     size_t firstChild = listing.folders.size();
     for (platform::DirEntry& entry : entries) {
       std::string childRelative = relative.empty() ? entry.name : relative + "/" + entry.name;
@@ -141,7 +142,8 @@ TreeListing listHaxeFiles(const Directory& root, const std::string& shownRoot) {
         continue;  // gone, replaced, or of a kind a run does not read
       }
       if (!entered.insert(info.identity).second) continue;
-      listing.folders.push_back(TreeFolder{std::move(childRelative), entry.name, at, info.identity});
+      listing.folders.push_back(
+          TreeFolder{std::move(childRelative), entry.name, at, info.identity});
       identities.push_back(info.identity);
     }
     // The first in order on top, so that folders are walked in the order of their paths.

@@ -73,8 +73,8 @@ class FolderOpener {
   const std::vector<TreeFolder>& folders_;
   const std::vector<platform::FileIdentity>& identities_;
   size_t keep_;
-  std::vector<Open> chain_;  // the folders from the root's child down, at most keep_
-  Open deepest_{0, {}};      // the folder opened last when it lies deeper than the chain
+  std::vector<Open> chain_;   // the folders from the root's child down, at most keep_
+  Open deepest_{0, {}};       // the folder opened last when it lies deeper than the chain
   std::vector<size_t> path_;  // scratch: the indices from the root down to a folder
 };
 
