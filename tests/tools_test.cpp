@@ -10,6 +10,16 @@
 
 namespace ondrel::testing {
 
+#ifndef _WIN32
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDREL_TOOLS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDREL_TOOLS_SANITIZED 1
+#endif
+#endif
+
+#ifndef ONDREL_TOOLS_SANITIZED
 namespace {
 
 // An exploding automaton: {AB}* 'a' {AB}^n needs 2^(n+1) DFA states.
@@ -20,14 +30,6 @@ std::string explodingGrammar(int n) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
-#if defined(__SANITIZE_ADDRESS__)
-#define ONDREL_TOOLS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ONDREL_TOOLS_SANITIZED 1
-#endif
 #endif
 
 // An allocation failure is cgtc's error like any other, and the exploding automaton stops
