@@ -239,18 +239,33 @@ std::u16string TokGold::computeFullName() const {
   return out;
 }
 
-zorvik::OutTreeNode TokGold::toTreeNode(uint32_t index) const {
-  zorvik::OutTreeNode root(treeNodeLabel(index, *this));
+namespace {
+
+// Builds the output tree of `top` under `root` with a stack of its own, as trees nest a
+// million levels deep: `fill` gives a node's output its attributes and children, and hands
+// each child with its output to `visit`, which walks it in turn.
+template <class Fill>
+void buildOutTree(const TokGold& top, zorvik::OutTreeNode& root, Fill fill) {
   struct Item {
     const TokGold* node;
     zorvik::OutTreeNode* out;
   };
-  std::vector<Item> pending{{this, &root}};
+  std::vector<Item> pending{{&top, &root}};
+  auto visit = [&pending](const TokGold& child, zorvik::OutTreeNode& out) {
+    pending.push_back({&child, &out});
+  };
   while (!pending.empty()) {
     Item item = pending.back();
     pending.pop_back();
-    const TokGold& node = *item.node;
-    zorvik::OutTreeNode& out = *item.out;
+    fill(*item.node, *item.out, visit);
+  }
+}
+
+}  // namespace
+
+zorvik::OutTreeNode TokGold::toTreeNode(uint32_t index) const {
+  zorvik::OutTreeNode root(treeNodeLabel(index, *this));
+  buildOutTree(*this, root, [](const TokGold& node, zorvik::OutTreeNode& out, auto& visit) {
     out.reserveAttributes(6);
     out.setAttribute("srcIndexStart", zorvik::toText(node.srcIndexStart()));
     out.setAttribute("srcLength", zorvik::toText(node.srcLength()));
@@ -260,28 +275,18 @@ zorvik::OutTreeNode TokGold::toTreeNode(uint32_t index) const {
     if (!node.debugInfo_.empty()) out.setAttribute("debugInfo", node.debugInfo_);
     for (size_t i = 0; i < node.children_.size(); ++i) {
       const TokGold& child = *node.children_[i];
-      pending.push_back({&child, &out.addChild(treeNodeLabel(i, child))});
+      visit(child, out.addChild(treeNodeLabel(i, child)));
     }
-  }
+  });
   return root;
 }
 
 zorvik::OutTreeNode TokGold::toCompactTreeNode() const {
   zorvik::OutTreeNode root(rawText());
-  struct Item {
-    const TokGold* node;
-    zorvik::OutTreeNode* out;
-  };
-  std::vector<Item> pending{{this, &root}};
-  while (!pending.empty()) {
-    Item item = pending.back();
-    pending.pop_back();
-    const TokGold& node = *item.node;
-    item.out->setAttribute("symbol", utf16ToUtf8(node.fullName()));
-    for (const TokGoldPtr& child : node.children_) {
-      pending.push_back({child.get(), &item.out->addChild(child->rawText())});
-    }
-  }
+  buildOutTree(*this, root, [](const TokGold& node, zorvik::OutTreeNode& out, auto& visit) {
+    out.setAttribute("symbol", utf16ToUtf8(node.fullName()));
+    for (const TokGoldPtr& child : node.children_) visit(*child, out.addChild(child->rawText()));
+  });
   return root;
 }
 
